@@ -1,0 +1,50 @@
+// The console: the editor's only way to the screen and the keyboard. Every
+// operation works on the one screen model; the current backend shows it and
+// supplies the keys.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+// The one screen model of the program.
+extern ScreenModel Screen;
+
+// Set-up.
+void initTextMode();
+void setTextWindow(int top, int bottom);
+void setCursorShape(int first, int last);
+
+// Colour and cursor.
+void setColor(int foreground, int background);
+void setColor(int foreground, int background, int border);
+void locate(int row, int column);
+void locate(int row, int column, bool visible);
+int currentColumn();
+
+// Output.
+void printText(std::string_view text);
+void printLine(std::string_view text);
+void printFormatted(std::string_view format, std::initializer_list<int> numbers);
+void clearScreen();
+int charAt(int row, int column);
+
+// Fast video routines: characters only, colours of the cells kept.
+void fastPrint(std::string_view text, int row, int column);
+void scrollUp();
+void scrollDown();
+
+// Keyboard and sound.
+std::string pollKey();
+// Blocks until any key arrives and returns it as pollKey would: the wait of
+// the menus and cursor routines, without polling in a loop.
+std::string waitAnyKey();
+std::string waitKey();
+void beep();
+// Sends the screen to the device now, before work that may block.
+void flushScreen();
+
+// Puts the screen model back to its state at program start (for tests).
+void resetConsole();

@@ -1,0 +1,46 @@
+// The screen model: 25 x 80 cells of character code and attribute, the
+// logical cursor, the text window and the current attribute. It is a plain
+// value without I/O; the console operations write it and a backend shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLUMNS = 80;
+
+// One character cell: a code page 437 code and a PC text attribute
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+    std::uint8_t code = 32;
+    std::uint8_t attribute = 7;
+    bool operator==(const Cell&) const = default;
+};
+
+struct ScreenModel {
+    // cells[row - 1][column - 1]; rows and columns count from 1 everywhere else.
+    std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS> cells{};
+    // Logical cursor; column 81 means a wrap is pending (the visible cursor
+    // then stands on column 80).
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    bool cursorVisible = false;
+    // Scan lines of the block cursor, as set by setCursorShape.
+    int cursorFirstLine = 6;
+    int cursorLastLine = 7;
+    // True while line input is in insert mode: the cursor shows as scan
+    // lines 4-7 (an underline-like cursor on a terminal).
+    bool insertCursor = false;
+    std::uint8_t attribute = 7;
+    std::uint8_t border = 0;
+    int windowTop = 1;
+    int windowBottom = 24;
+
+    Cell& at(int row, int column) { return cells[row - 1][column - 1]; }
+    const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }
+    bool operator==(const ScreenModel&) const = default;
+};
+
+// The 80 codes of a row as a byte string, for tests and dumps.
+std::string rowText(const ScreenModel& screen, int row);

@@ -1,0 +1,104 @@
+// The form model: the form being edited, its undo copy, the copy buffer, the
+// program-wide editor state, the menu table and the code list, and the
+// start-up that builds them.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <string>
+
+constexpr int FORM_LINES = 55;
+constexpr int FORM_COLUMNS = 80;
+constexpr int VIEW_ROWS = 24;
+constexpr int MESSAGE_ROW = 25;
+
+// FORM_LINES lines numbered from 1.
+struct FormLines {
+    std::array<std::string, FORM_LINES> lines;
+    std::string& operator[](int n) {
+        assert(n >= 1 && n <= FORM_LINES);
+        return lines[n - 1];
+    }
+    const std::string& operator[](int n) const {
+        assert(n >= 1 && n <= FORM_LINES);
+        return lines[n - 1];
+    }
+};
+
+extern FormLines FormBuffer;
+extern FormLines UndoBuffer;
+extern FormLines CopyBuffer;
+
+struct EditorRecord {
+    int cursorLine = 1;
+    int cursorColumn = 1;
+    int cursorRow = 1;
+    bool formEdited = false;
+    bool copyBufferFilled = false;
+    // True once the first snapshot has put a form into the UndoBuffer.
+    bool undoBufferFilled = false;
+    std::string drawChar;
+    int currentMenu = 1;
+    int menuChoice = 0;
+    std::string lastKey;
+    int keyCode = 0;
+    bool menuScrollDisabled = false;
+    int anchorRow = 0;
+    int anchorColumn = 0;
+    int lastMarkColumn = 0;
+    std::string formFileName;
+    std::string dirMask = "*.*";
+    int pitchCode = 8;
+};
+
+extern EditorRecord EditorState;
+
+// The form line shown on screen row 1; never stored.
+inline int viewTop() { return EditorState.cursorLine - EditorState.cursorRow + 1; }
+
+constexpr int MENU_COUNT = 14;
+constexpr int MENU_ITEMS_MAX = 10;
+
+enum MenuId {
+    MENU_MAIN = 1,
+    MENU_BOX = 2,
+    MENU_PRINT = 3,
+    MENU_TEXT = 4,
+    MENU_DRAW = 5,
+    MENU_PRINT_CONFIRM = 6,
+    MENU_DISK = 7,
+    MENU_QUALITY = 8,
+    MENU_YES_NO = 9,
+    MENU_NO_YES = 10,
+    MENU_BLOCK = 11,
+    MENU_ATTRIBUTE = 12,
+    MENU_PITCH = 13,
+    MENU_LINE = 14,
+};
+
+struct Menu {
+    int count = 0;
+    // Item k and its column offset at index k - 1.
+    std::array<std::string, MENU_ITEMS_MAX> items;
+    std::array<int, MENU_ITEMS_MAX> offsets{};
+};
+
+// Menu m at index m - 1.
+extern std::array<Menu, MENU_COUNT> MenuTable;
+inline Menu& menuOf(int id) {
+    assert(id >= 1 && id <= MENU_COUNT);
+    return MenuTable[id - 1];
+}
+
+constexpr int CODE_LIST_FIRST = 32;
+constexpr int CODE_LIST_LAST = 254;
+// CodeList text of code c at index c - CODE_LIST_FIRST.
+extern std::array<std::string, CODE_LIST_LAST - CODE_LIST_FIRST + 1> CodeList;
+
+// The start-up sequence up to the first showing of the main menu; then
+// enters mainLoop and never returns.
+[[noreturn]] void startUp();
+// The start-up steps without entering mainLoop (tests and startUp share it).
+void buildStartUpState();
+// Puts every record back to its state before start-up (for tests).
+void resetEditor();
