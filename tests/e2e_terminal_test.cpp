@@ -1,0 +1,126 @@
+// End-to-end: the real binary in a pseudo-terminal, read back through a
+// terminal emulator. Covers what only a real terminal shows: the start-up
+// screen, keys as terminals send them, resizing and the terminal put back.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/pty_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
+
+void expectModesRestored(const PtyTerminal& term) {
+    termios now = term.currentModes();
+    const termios& before = term.initialModes();
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    EXPECT_EQ(now.c_oflag, before.c_oflag);
+    EXPECT_EQ(now.c_cflag, before.c_cflag);
+    EXPECT_FALSE(term.altScreen());
+    EXPECT_TRUE(term.cursorVisible());
+}
+
+// Answers the one or two quit questions with YES.
+void quitWithYes(PtyTerminal& term, bool formEdited) {
+    term.send("Q\r");
+    ASSERT_TRUE(term.waitForText(25, "Are sure you want to quit ?   NO  YES"));
+    term.send("Y\r");
+    if (formEdited) {
+        ASSERT_TRUE(term.waitForText(25, "Your form has been edited, quit anyway ?  NO  YES"));
+        term.send("Y\r");
+    }
+}
+
+class TerminalTypes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalTypes, StartsIntoTheMainMenuAndQuitLeavesTheShellScreenIntact) {
+    PtyTerminal term(25, 80);
+    term.showShellText("user@host:~$ formedit");
+    term.start(FORMEDIT_BINARY, GetParam());
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    term.pump(100ms);
+    // The Linux console has no alternate screen; the others switch to one.
+    const bool hasAltScreen = std::string(GetParam()) != "linux";
+    EXPECT_EQ(term.altScreen(), hasAltScreen);
+    EXPECT_EQ(term.rowText(25).substr(69), "Y= 1 X= 1  ");
+    EXPECT_TRUE(term.cellReverse(25, 2));
+    EXPECT_TRUE(term.cellReverse(25, 4));
+    EXPECT_FALSE(term.cellReverse(25, 7));
+    EXPECT_EQ(term.rowText(1), std::string(80, ' '));
+
+    quitWithYes(term, false);
+    EXPECT_EQ(term.waitExit(), 0);
+    expectModesRestored(term);
+    if (hasAltScreen) {
+        EXPECT_EQ(term.rowText(1).substr(0, 21), "user@host:~$ formedit");
+    } else {
+        EXPECT_EQ(term.rowText(1), std::string(80, ' ')) << "QUIT clears the screen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalTypes,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"));
+
+TEST(EndToEnd, ArrowKeysAsTheTerminalSendsThemMoveTheMenuAndScrollTheView) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("\x1b[C");  // Right: LINE highlighted
+    term.pump(150ms);
+    EXPECT_TRUE(term.cellReverse(25, 7));
+    EXPECT_FALSE(term.cellReverse(25, 2));
+    term.send("\x1bOB");  // Down in application mode: the view scrolls one line
+    term.pump(150ms);
+    EXPECT_EQ(term.rowText(25).substr(69, 9), "Y= 2 X= 1");
+    term.send("\x1b");  // a lone Esc shows the main menu again with BOX highlighted
+    term.pump(200ms);
+    EXPECT_TRUE(term.cellReverse(25, 2));
+    quitWithYes(term, false);
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+TEST(EndToEnd, SmallTerminalGetsANoticeAndTheScreenComesBackWhenItGrows) {
+    PtyTerminal term(20, 60);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    term.pump(400ms);
+    bool noticeShown = false;
+    for (int row = 1; row <= 20; ++row) {
+        if (term.rowText(row).find("80") != std::string::npos && term.rowText(row).find("25") != std::string::npos) {
+            noticeShown = true;
+        }
+    }
+    EXPECT_TRUE(noticeShown);
+    term.send("\x1b[C");  // typed while too small: waits in the queue
+    term.pump(100ms);
+    term.resize(25, 80);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    term.pump(200ms);
+    EXPECT_TRUE(term.cellReverse(25, 7)) << "the key typed meanwhile moved the highlight to LINE";
+
+    term.resize(10, 30);
+    term.pump(200ms);
+    term.resize(30, 100);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    EXPECT_EQ(term.rowText(25).substr(69, 11), "Y= 1 X= 1  ");
+    quitWithYes(term, false);
+    EXPECT_EQ(term.waitExit(), 0);
+    expectModesRestored(term);
+}
+
+TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("\x03\x1a\x1c");  // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
+    term.pump(150ms);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.sendSignal(SIGTERM);
+    EXPECT_NE(term.waitExit(), -1);
+    expectModesRestored(term);
+}
+
+}  // namespace
