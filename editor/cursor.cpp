@@ -1,0 +1,206 @@
+// The cursor over the form, the status line at the right end of the message
+// row, and the scrolling of the 24-row view over the 55 form lines.
+#include "editor/cursor.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "editor/form_model.h"
+
+namespace {
+
+// The view's last possible top line: form line 55 on row 24.
+constexpr int LAST_VIEW_TOP = FORM_LINES - VIEW_ROWS + 1;
+
+// Waits for a key and stores it with the code of its last character.
+void readKeyIntoState() {
+    EditorState.lastKey.clear();
+    while (EditorState.lastKey.empty()) EditorState.lastKey = waitAnyKey();
+    EditorState.keyCode = static_cast<unsigned char>(EditorState.lastKey.back());
+}
+
+// Writes form lines first to first + 23 on rows 1-24.
+void writeViewFrom(int first) {
+    for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[first + r - 1], r, 1);
+}
+
+// Keeps the cursor on the form after a move: one-line scrolls at the top
+// and bottom rows, the beep at the form's first and last line, and columns
+// wrapping to the other edge.
+void settleCursor() {
+    EditorRecord& s = EditorState;
+    if (s.cursorRow < 1) {
+        s.cursorRow = 1;
+        if (s.cursorLine > 0) {
+            scrollDown();
+            fastPrint(FormBuffer[s.cursorLine], 1, 1);
+            s.anchorRow += 1;
+        } else {
+            beep();
+        }
+    }
+    if (s.cursorLine < 1) s.cursorLine = 1;
+    if (s.cursorRow > VIEW_ROWS && s.keyCode == EXT_DOWN) {
+        s.cursorRow = VIEW_ROWS;
+        if (s.cursorLine > FORM_LINES) {
+            s.cursorLine = FORM_LINES;
+            beep();
+        } else {
+            scrollUp();
+            fastPrint(FormBuffer[s.cursorLine], VIEW_ROWS, 1);
+            s.anchorRow -= 1;
+        }
+    }
+    if (s.cursorColumn < 1) {
+        s.cursorColumn = FORM_COLUMNS;
+    } else if (s.cursorColumn > FORM_COLUMNS) {
+        s.cursorColumn = 1;
+    }
+    showStatus();
+}
+
+// Home: line 1, column 1, rewriting the view only when it does not already
+// start at line 1. A tool's first mark moves with the view.
+void moveHome() {
+    EditorRecord& s = EditorState;
+    const int top = viewTop();
+    if (top != 1) {
+        writeViewFrom(1);
+        s.anchorRow += top - 1;
+    }
+    s.cursorLine = 1;
+    s.cursorRow = 1;
+    s.cursorColumn = 1;
+}
+
+// End: line 55, column 80 on row 24, the view always rewritten. A tool's
+// first mark moves with the view.
+void moveEnd() {
+    EditorRecord& s = EditorState;
+    s.anchorRow -= LAST_VIEW_TOP - viewTop();
+    s.cursorLine = FORM_LINES;
+    s.cursorRow = VIEW_ROWS;
+    s.cursorColumn = FORM_COLUMNS;
+    writeViewFrom(LAST_VIEW_TOP);
+}
+
+}  // namespace
+
+void showStatus() {
+    locate(MESSAGE_ROW, 70, false);
+    setColor(7, 0);
+    printFormatted("Y=## X=## ", {EditorState.cursorLine, EditorState.cursorColumn});
+    // The mark fills column 80 and leaves a wrap pending; nothing scrolls.
+    printText(EditorState.copyBufferFilled ? "\xFE" : " ");
+}
+
+void moveCursor() {
+    EditorRecord& s = EditorState;
+    for (;;) {
+        s.formEdited = true;
+        locate(s.cursorRow, s.cursorColumn, true);
+        readKeyIntoState();
+        switch (s.keyCode) {
+        case EXT_UP:
+            s.cursorRow -= 1;
+            s.cursorLine -= 1;
+            break;
+        case EXT_DOWN:
+            s.cursorRow += 1;
+            s.cursorLine += 1;
+            break;
+        case EXT_LEFT:
+            s.cursorColumn -= 1;
+            break;
+        case EXT_RIGHT:
+            s.cursorColumn += 1;
+            break;
+        case EXT_CTRL_RIGHT:
+            s.cursorColumn += 8;
+            break;
+        case EXT_CTRL_LEFT:
+            s.cursorColumn -= 8;
+            break;
+        case EXT_CTRL_END:
+            s.cursorColumn = s.lastMarkColumn;
+            break;
+        case EXT_HOME:
+            moveHome();
+            break;
+        case EXT_END:
+            moveEnd();
+            showStatus();
+            continue;
+        case CODE_ENTER:
+        case CODE_ESC:
+            return;
+        default:
+            continue;
+        }
+        settleCursor();
+    }
+}
+
+void moveCursorInRow() {
+    EditorRecord& s = EditorState;
+    // The first column right of the mark; with the mark on column 80 there
+    // is none, and the cursor stays on column 80.
+    const int lowest = std::clamp(s.anchorColumn + 1, 1, FORM_COLUMNS);
+    for (;;) {
+        locate(s.cursorRow, s.cursorColumn, true);
+        readKeyIntoState();
+        switch (s.keyCode) {
+        case EXT_LEFT:
+            s.cursorColumn -= 1;
+            break;
+        case EXT_RIGHT:
+            s.cursorColumn += 1;
+            break;
+        case EXT_HOME:
+            s.cursorColumn = lowest;
+            break;
+        case EXT_CTRL_RIGHT:
+            s.cursorColumn += 8;
+            break;
+        case EXT_CTRL_LEFT:
+            s.cursorColumn -= 8;
+            break;
+        case CODE_ENTER:
+        case CODE_ESC:
+            return;
+        default:
+            continue;
+        }
+        if (s.cursorColumn < lowest) {
+            s.cursorColumn = FORM_COLUMNS;
+        } else if (s.cursorColumn > FORM_COLUMNS) {
+            s.cursorColumn = lowest;
+        }
+        showStatus();
+    }
+}
+
+void scrollViewForward() {
+    const int top = viewTop();
+    if (top + VIEW_ROWS > FORM_LINES) return;
+    scrollUp();
+    fastPrint(FormBuffer[top + VIEW_ROWS], VIEW_ROWS, 1);
+    EditorState.cursorLine += 1;
+    showStatus();
+}
+
+void scrollViewBack() {
+    const int top = viewTop();
+    if (top <= 1) return;
+    scrollDown();
+    fastPrint(FormBuffer[top - 1], 1, 1);
+    EditorState.cursorLine -= 1;
+    showStatus();
+}
+
+void redrawView() {
+    setColor(7, 0);
+    clearScreen();
+    writeViewFrom(viewTop());
+}

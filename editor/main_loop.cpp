@@ -1,0 +1,112 @@
+// The main loop and its dispatch table, the one-level undo, and the ERASE
+// and QUIT commands.
+#include "editor/main_loop.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/program_exit.h"
+#include "editor/cursor.h"
+#include "editor/form_model.h"
+#include "editor/menu_bar.h"
+#include "editor/message_line.h"
+
+namespace {
+
+// What the main loop runs for one item of the main menu: the preparation
+// (a snapshot, or clearing the message row) and then the command itself.
+struct MainMenuEntry {
+    void (*preparation)();
+    void (*command)();
+};
+
+// One entry per main menu item, in menu order. An item whose command is
+// still missing leads straight back to the menu, without its preparation.
+constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
+    {takeSnapshot, nullptr},      // BOX
+    {takeSnapshot, nullptr},      // LINE
+    {takeSnapshot, nullptr},      // TEXT
+    {takeSnapshot, nullptr},      // DRAW
+    {clearMessageLine, nullptr},  // DISK
+    {nullptr, undoLastChange},    // OOPS
+    {takeSnapshot, nullptr},      // BLOCK
+    {nullptr, nullptr},           // PRINT
+    {nullptr, eraseForm},         // ERASE
+    {nullptr, quitProgram},       // QUIT
+}};
+
+// Asks a question with NO highlighted first; true only for YES (Esc is NO).
+bool confirmed(std::string_view question) {
+    clearMessageLine();
+    printText(question);
+    EditorState.currentMenu = MENU_NO_YES;
+    selectFromMenu();
+    return EditorState.keyCode != CODE_ESC && EditorState.menuChoice == 2;
+}
+
+[[noreturn]] void endProgram() {
+    setColor(7, 0, 0);
+    clearScreen();
+    exitProgram();
+}
+
+}  // namespace
+
+void mainLoop() {
+    for (;;) {
+        locate(MESSAGE_ROW, 1, false);
+        showStatus();
+        clearMessageLine();
+        EditorState.currentMenu = MENU_MAIN;
+        selectFromMenu();
+        if (EditorState.keyCode == CODE_ESC) continue;
+
+        const int choice = EditorState.menuChoice;
+        if (choice < 1 || choice > static_cast<int>(MAIN_MENU_COMMANDS.size())) continue;
+        const MainMenuEntry& entry = MAIN_MENU_COMMANDS[choice - 1];
+        if (entry.command == nullptr) continue;
+        if (entry.preparation != nullptr) entry.preparation();
+        entry.command();
+    }
+}
+
+void takeSnapshot() {
+    for (int n = 1; n <= FORM_LINES; ++n) UndoBuffer[n] = FormBuffer[n];
+    EditorState.undoBufferFilled = true;
+}
+
+// Restores the form of the last snapshot and rewrites the view over it.
+// Before the first snapshot there is nothing to restore, and the form the
+// user has is left as it is.
+void undoLastChange() {
+    if (!EditorState.undoBufferFilled) return;
+    for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = UndoBuffer[n];
+    const int top = viewTop();
+    for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[top + r - 1], r, 1);
+}
+
+void cancelCommand() { undoLastChange(); }
+
+void eraseForm() {
+    if (!confirmed("Erase the current form ? ")) return;
+    if (!confirmed("Are you sure ?! ")) return;
+    for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = std::string(FORM_COLUMNS, ' ');
+    EditorState.cursorLine = 1;
+    EditorState.cursorRow = 1;
+    EditorState.cursorColumn = 1;
+    EditorState.formEdited = false;
+    EditorState.formFileName.clear();
+    setColor(7, 0);
+    clearScreen();
+}
+
+void quitProgram() {
+    if (!confirmed("Are sure you want to quit ?  ")) return;
+    if (!EditorState.formEdited) endProgram();
+    beep();
+    if (!confirmed("Your form has been edited, quit anyway ? ")) return;
+    endProgram();
+}
