@@ -1,0 +1,204 @@
+// Key decoding: escape sequences by table look-up, UTF-8 by its byte rules.
+#include "console/key_decoder.h"
+
+#include "console/cp437.h"
+#include "console/keys.h"
+
+namespace {
+
+constexpr char ESC = '\x1b';
+// A control sequence longer than this is garbage: it is dropped.
+constexpr std::size_t LONGEST_SEQUENCE = 32;
+
+std::string extendedKey(int code) {
+    return std::string(1, '\0') + static_cast<char>(code);
+}
+
+bool between(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
+
+}  // namespace
+
+std::vector<KeySequence> fixedKeySequences() {
+    return {
+        // Cursor keys, normal and application mode.
+        {"\x1b[A", EXT_UP}, {"\x1b[B", EXT_DOWN}, {"\x1b[C", EXT_RIGHT}, {"\x1b[D", EXT_LEFT},
+        {"\x1bOA", EXT_UP}, {"\x1bOB", EXT_DOWN}, {"\x1bOC", EXT_RIGHT}, {"\x1bOD", EXT_LEFT},
+        // Home and End in the xterm forms and the VT220 forms.
+        {"\x1b[H", EXT_HOME}, {"\x1bOH", EXT_HOME}, {"\x1b[1~", EXT_HOME}, {"\x1b[7~", EXT_HOME},
+        {"\x1b[F", EXT_END}, {"\x1bOF", EXT_END}, {"\x1b[4~", EXT_END}, {"\x1b[8~", EXT_END},
+        {"\x1b[2~", EXT_INS}, {"\x1b[3~", EXT_DEL}, {"\x1b[5~", EXT_PGUP}, {"\x1b[6~", EXT_PGDN},
+        // xterm's Ctrl-modified keys.
+        {"\x1b[1;5D", EXT_CTRL_LEFT}, {"\x1b[1;5C", EXT_CTRL_RIGHT},
+        {"\x1b[1;5F", EXT_CTRL_END}, {"\x1b[1;5H", EXT_CTRL_HOME}, {"\x1b[6;5~", EXT_CTRL_PGDN},
+        // Function keys: F1-F4 in three forms (the Linux console's reaches F5).
+        {"\x1bOP", EXT_F1}, {"\x1bOQ", EXT_F1 + 1}, {"\x1bOR", EXT_F1 + 2}, {"\x1bOS", EXT_F1 + 3},
+        {"\x1b[11~", EXT_F1}, {"\x1b[12~", EXT_F1 + 1}, {"\x1b[13~", EXT_F1 + 2}, {"\x1b[14~", EXT_F1 + 3},
+        {"\x1b[[A", EXT_F1}, {"\x1b[[B", EXT_F1 + 1}, {"\x1b[[C", EXT_F1 + 2}, {"\x1b[[D", EXT_F1 + 3},
+        {"\x1b[[E", EXT_F1 + 4},
+        {"\x1b[15~", EXT_F1 + 4}, {"\x1b[17~", EXT_F1 + 5}, {"\x1b[18~", EXT_F1 + 6},
+        {"\x1b[19~", EXT_F1 + 7}, {"\x1b[20~", EXT_F1 + 8}, {"\x1b[21~", EXT_F10},
+        {"\x1b[23~", EXT_F11}, {"\x1b[24~", EXT_F12},
+    };
+}
+
+KeyDecoder::KeyDecoder() : table_(fixedKeySequences()) {}
+
+void KeyDecoder::addSequence(std::string_view bytes, int extendedCode) {
+    if (bytes.size() < 2 || bytes[0] != ESC) return;
+    for (const KeySequence& known : table_) {
+        if (known.bytes == bytes) return;
+    }
+    table_.push_back({std::string(bytes), extendedCode});
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+    pending_.append(bytes);
+    decode(false);
+}
+
+void KeyDecoder::timeOut() {
+    decode(true);
+}
+
+std::string KeyDecoder::takeKey() {
+    if (keys_.empty()) return {};
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+// Decodes keys from the front of the pending bytes until only the start of
+// an unfinished sequence or character is left.
+void KeyDecoder::decode(bool timedOut) {
+    while (!pending_.empty()) {
+        const auto first = static_cast<unsigned char>(pending_[0]);
+        std::size_t length = 1;
+        if (first == ESC) {
+            if (decodeEscape(length, timedOut) == Match::Incomplete) return;
+        } else if (first >= 0x80) {
+            if (decodeUtf8(length, timedOut) == Match::Incomplete) return;
+        } else if (first == 0x7f) {
+            keys_.push_back(std::string(1, static_cast<char>(CODE_BACKSPACE)));
+        } else if (first != 0) {
+            // Code 0 would read as the start of an extended key: dropped.
+            keys_.push_back(std::string(1, static_cast<char>(first)));
+        }
+        pending_.erase(0, length);
+    }
+}
+
+// Decodes the pending bytes that start with Esc: a known sequence, a lone
+// Esc, or an unknown sequence, which is dropped whole so none of its bytes
+// arrive as keys. Sets length to the bytes used.
+KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
+    const std::string& bytes = pending_;
+    std::size_t longest = 0;
+    int code = 0;
+    bool longerMayFollow = false;
+    for (const KeySequence& sequence : table_) {
+        const std::string& s = sequence.bytes;
+        if (s.size() <= bytes.size()) {
+            if (s.size() > longest && bytes.compare(0, s.size(), s) == 0) {
+                longest = s.size();
+                code = sequence.extendedCode;
+            }
+        } else if (s.compare(0, bytes.size(), bytes) == 0) {
+            longerMayFollow = true;
+        }
+    }
+    if (longerMayFollow && !timedOut) return Match::Incomplete;
+    if (longest > 0) {
+        keys_.push_back(extendedKey(code));
+        length = longest;
+        return Match::Key;
+    }
+    if (bytes.size() == 1) {
+        if (!timedOut) return Match::Incomplete;
+        keys_.push_back(std::string(1, static_cast<char>(CODE_ESC)));
+        return Match::Key;
+    }
+
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    if (second < 0x20 || second == 0x7f) {
+        // Esc and then a control key (another Esc, Enter, ...): two keys.
+        keys_.push_back(std::string(1, static_cast<char>(CODE_ESC)));
+        return Match::Key;
+    }
+    if (second != '[' && second != 'O') {
+        // Esc and a character is an Alt-modified key, which means nothing here.
+        length = 2;
+        return Match::Dropped;
+    }
+    std::size_t end = 2;
+    if (second == '[' && bytes.size() > 2 && bytes[2] == '[') {
+        // The Linux console's ESC [ [ letter, one not in the table.
+        if (bytes.size() < 4) {
+            if (!timedOut) return Match::Incomplete;
+            length = bytes.size();
+            return Match::Dropped;
+        }
+        length = between(static_cast<unsigned char>(bytes[3]), 0x40, 0x7e) ? 4 : 3;
+        return Match::Dropped;
+    }
+    // A control sequence: parameter and intermediate bytes, then a final byte.
+    while (end < bytes.size() && between(static_cast<unsigned char>(bytes[end]), 0x20, 0x3f)) ++end;
+    if (end == bytes.size()) {
+        if (!timedOut && end < LONGEST_SEQUENCE) return Match::Incomplete;
+        length = end;
+        return Match::Dropped;
+    }
+    // A byte that cannot belong to a sequence ends it and is decoded itself.
+    length = between(static_cast<unsigned char>(bytes[end]), 0x40, 0x7e) ? end + 1 : end;
+    return Match::Dropped;
+}
+
+// Decodes one UTF-8 character at the front of the pending bytes into its
+// code page 437 code; invalid bytes and characters outside the set are
+// dropped. Sets length to the bytes used.
+KeyDecoder::Match KeyDecoder::decodeUtf8(std::size_t& length, bool timedOut) {
+    const std::string& bytes = pending_;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t size = 0;
+    char32_t character = 0;
+    // The allowed range of the second byte rules out overlong forms,
+    // surrogates and values beyond U+10FFFF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (between(lead, 0xc2, 0xdf)) {
+        size = 2;
+        character = lead & 0x1fu;
+    } else if (between(lead, 0xe0, 0xef)) {
+        size = 3;
+        character = lead & 0x0fu;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (between(lead, 0xf0, 0xf4)) {
+        size = 4;
+        character = lead & 0x07u;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        length = 1;
+        return Match::Dropped;
+    }
+    for (std::size_t i = 1; i < size; ++i) {
+        if (i >= bytes.size()) {
+            if (!timedOut) return Match::Incomplete;
+            length = i;
+            return Match::Dropped;
+        }
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if (!between(next, i == 1 ? low : 0x80, i == 1 ? high : 0xbf)) {
+            length = i;
+            return Match::Dropped;
+        }
+        character = (character << 6) | (next & 0x3fu);
+    }
+    length = size;
+    const int code = cp437Code(character);
+    if (code < 0) return Match::Dropped;
+    keys_.push_back(std::string(1, static_cast<char>(code)));
+    return Match::Key;
+}

@@ -1,0 +1,198 @@
+// The key decoder: what real terminals send for each key, Esc alone and in
+// sequences split over reads, typed UTF-8, and malformed input that must not
+// turn into keys.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/key_decoder.h"
+#include "console/keys.h"
+#include "console/terminal.h"
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string ext(int code) {
+    return std::string(1, '\0') + static_cast<char>(code);
+}
+std::string key(int code) {
+    return std::string(1, static_cast<char>(code));
+}
+
+Keys takeAll(KeyDecoder& decoder) {
+    Keys keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    return keys;
+}
+
+// Feeds each chunk as one read; a time-out follows the last one if asked.
+Keys decode(KeyDecoder& decoder, const std::vector<std::string>& reads, bool timeOutAtEnd) {
+    for (const std::string& bytes : reads) decoder.feed(bytes);
+    if (timeOutAtEnd) decoder.timeOut();
+    return takeAll(decoder);
+}
+
+KeyDecoder decoderFor(const char* terminalType) {
+    KeyDecoder decoder;
+    for (const KeySequence& s : terminfoKeySequences(terminalType)) decoder.addSequence(s.bytes, s.extendedCode);
+    return decoder;
+}
+
+struct TerminalKey {
+    const char* terminalType;
+    const char* bytes;
+    int code;
+};
+
+// What each terminal sends, in normal and application cursor mode.
+const TerminalKey TERMINAL_KEYS[] = {
+    {"xterm-256color", "\x1b[A", EXT_UP},          {"xterm-256color", "\x1bOA", EXT_UP},
+    {"xterm-256color", "\x1b[B", EXT_DOWN},        {"xterm-256color", "\x1bOD", EXT_LEFT},
+    {"xterm-256color", "\x1b[C", EXT_RIGHT},       {"xterm-256color", "\x1b[H", EXT_HOME},
+    {"xterm-256color", "\x1bOH", EXT_HOME},        {"xterm-256color", "\x1b[F", EXT_END},
+    {"xterm-256color", "\x1bOF", EXT_END},         {"xterm-256color", "\x1b[1;5D", EXT_CTRL_LEFT},
+    {"xterm-256color", "\x1b[1;5C", EXT_CTRL_RIGHT}, {"xterm-256color", "\x1b[1;5F", EXT_CTRL_END},
+    {"xterm-256color", "\x1b[1;5H", EXT_CTRL_HOME}, {"xterm-256color", "\x1b[6;5~", EXT_CTRL_PGDN},
+    {"xterm-256color", "\x1b[5~", EXT_PGUP},       {"xterm-256color", "\x1b[6~", EXT_PGDN},
+    {"xterm-256color", "\x1b[2~", EXT_INS},        {"xterm-256color", "\x1b[3~", EXT_DEL},
+    {"xterm-256color", "\x1bOP", EXT_F1},          {"xterm-256color", "\x1bOS", EXT_F1 + 3},
+    {"xterm-256color", "\x1b[15~", EXT_F1 + 4},    {"xterm-256color", "\x1b[21~", EXT_F10},
+    {"xterm-256color", "\x1b[23~", EXT_F11},       {"xterm-256color", "\x1b[24~", EXT_F12},
+    {"tmux-256color", "\x1b[A", EXT_UP},           {"tmux-256color", "\x1bOB", EXT_DOWN},
+    {"tmux-256color", "\x1b[1~", EXT_HOME},        {"tmux-256color", "\x1b[4~", EXT_END},
+    {"tmux-256color", "\x1b[1;5D", EXT_CTRL_LEFT}, {"tmux-256color", "\x1b[1;5C", EXT_CTRL_RIGHT},
+    {"tmux-256color", "\x1b[1;5F", EXT_CTRL_END},  {"tmux-256color", "\x1b[1;5H", EXT_CTRL_HOME},
+    {"tmux-256color", "\x1b[6;5~", EXT_CTRL_PGDN}, {"tmux-256color", "\x1bOQ", EXT_F1 + 1},
+    {"tmux-256color", "\x1b[17~", EXT_F1 + 5},     {"tmux-256color", "\x1b[24~", EXT_F12},
+    {"screen", "\x1bOA", EXT_UP},                  {"screen", "\x1b[D", EXT_LEFT},
+    {"screen", "\x1b[1~", EXT_HOME},               {"screen", "\x1b[4~", EXT_END},
+    {"screen", "\x1b[2~", EXT_INS},                {"screen", "\x1b[3~", EXT_DEL},
+    {"screen", "\x1b[5~", EXT_PGUP},               {"screen", "\x1b[6~", EXT_PGDN},
+    {"screen", "\x1bOP", EXT_F1},                  {"screen", "\x1b[18~", EXT_F1 + 6},
+    {"screen", "\x1b[23~", EXT_F11},               {"screen", "\x1b[1;5D", EXT_CTRL_LEFT},
+    {"linux", "\x1b[A", EXT_UP},                   {"linux", "\x1b[B", EXT_DOWN},
+    {"linux", "\x1b[C", EXT_RIGHT},                {"linux", "\x1b[D", EXT_LEFT},
+    {"linux", "\x1b[1~", EXT_HOME},                {"linux", "\x1b[4~", EXT_END},
+    {"linux", "\x1b[2~", EXT_INS},                 {"linux", "\x1b[3~", EXT_DEL},
+    {"linux", "\x1b[5~", EXT_PGUP},                {"linux", "\x1b[6~", EXT_PGDN},
+    {"linux", "\x1b[[A", EXT_F1},                  {"linux", "\x1b[[E", EXT_F1 + 4},
+    {"linux", "\x1b[17~", EXT_F1 + 5},             {"linux", "\x1b[21~", EXT_F10},
+    {"linux", "\x1b[23~", EXT_F11},                {"linux", "\x1b[24~", EXT_F12},
+};
+
+void PrintTo(const TerminalKey& k, std::ostream* out) {
+    *out << k.terminalType << " key " << k.code;
+}
+
+class TerminalKeys : public ::testing::TestWithParam<TerminalKey> {};
+
+TEST_P(TerminalKeys, DecodeAsTheirExtendedCodeWithoutATimeOut) {
+    const TerminalKey& row = GetParam();
+    KeyDecoder decoder = decoderFor(row.terminalType);
+    EXPECT_EQ(decode(decoder, {row.bytes}, false), Keys{ext(row.code)});
+    EXPECT_FALSE(decoder.waiting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys, ::testing::ValuesIn(TERMINAL_KEYS));
+
+// Whatever a terminfo entry lists, the fixed table alone decodes it to the
+// same key, so a missing or different entry on the user's system cannot
+// lose a key; and the entries are really read.
+TEST(TerminfoKeys, EveryListedSequenceIsKnownWithoutTerminfo) {
+    for (const char* type : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
+        const std::vector<KeySequence> listed = terminfoKeySequences(type);
+        EXPECT_GE(listed.size(), 22u) << type;  // arrows, Home/End, PgUp/PgDn, Ins/Del, F1-F12
+        for (const KeySequence& s : listed) {
+            KeyDecoder fixedOnly;
+            EXPECT_EQ(decode(fixedOnly, {s.bytes}, true), Keys{ext(s.extendedCode)}) << type;
+        }
+    }
+    EXPECT_TRUE(terminfoKeySequences("no-such-terminal").empty());
+}
+
+TEST(TerminfoKeys, AnEntryAddsSequencesTheFixedTableLacks) {
+    KeyDecoder decoder = decoderFor("vt100");  // F5 is its keypad's ESC O t
+    EXPECT_EQ(decode(decoder, {"\x1bOt"}, false), Keys{ext(EXT_F1 + 4)});
+    KeyDecoder fixedOnly;
+    EXPECT_EQ(decode(fixedOnly, {"\x1bOt"}, true), Keys{});
+}
+
+struct DecodeCase {
+    const char* story;
+    std::vector<std::string> reads;
+    bool timeOut;
+    Keys keys;
+};
+
+const DecodeCase DECODE_CASES[] = {
+    {"printable ASCII is itself", {"aZ9 ~"}, false, {"a", "Z", "9", " ", "~"}},
+    {"Enter is 13 and Ctrl+J 10", {"\r\n"}, false, {key(13), key(10)}},
+    {"control bytes are themselves", {"\x01\x03\x1a\x1c"}, false, {key(1), key(3), key(26), key(28)}},
+    {"byte 127 is Backspace", {"\x7f"}, false, {key(CODE_BACKSPACE)}},
+    {"byte 0 is dropped", {std::string("a\0b", 3)}, false, {"a", "b"}},
+    {"lone Esc waits for the time-out", {"\x1b"}, false, {}},
+    {"lone Esc after the time-out", {"\x1b"}, true, {key(CODE_ESC)}},
+    {"Esc split from its sequence", {"\x1b", "[A"}, false, {ext(EXT_UP)}},
+    {"sequence split in its parameters", {"\x1b[1;", "5D"}, false, {ext(EXT_CTRL_LEFT)}},
+    {"Linux F1 split", {"\x1b[", "[", "A"}, false, {ext(EXT_F1)}},
+    {"two Esc keys", {"\x1b\x1b"}, true, {key(CODE_ESC), key(CODE_ESC)}},
+    {"Esc before a sequence", {"\x1b\x1b[B"}, false, {key(CODE_ESC), ext(EXT_DOWN)}},
+    {"Esc then Enter", {"\x1b\r"}, false, {key(CODE_ESC), key(13)}},
+    {"type-ahead keeps its order", {"ab\x1b[Ac\x1bOB\xc3\xa9"}, false, {"a", "b", ext(EXT_UP), "c", ext(EXT_DOWN), key(130)}},
+    {"unknown sequence dropped whole", {"\x1b[1;2Ax"}, false, {"x"}},
+    {"unknown application-mode key dropped", {"\x1bOEx"}, false, {"x"}},
+    {"unknown Linux console key dropped", {"\x1b[[Zx"}, false, {"x"}},
+    {"unfinished sequence dropped at the time-out", {"\x1b[12;"}, true, {}},
+    {"sequence cut by a control byte", {"\x1b[12\r"}, false, {key(13)}},
+    {"endless parameters dropped", {"\x1b[" + std::string(40, '1'), "z"}, false, {"z"}},
+    {"Alt and a letter dropped", {"\x1bxy"}, false, {"y"}},
+    {"UTF-8 letter", {"\xc3\xa9"}, false, {key(130)}},
+    {"UTF-8 box character", {"\xe2\x95\x90"}, false, {key(205)}},
+    {"UTF-8 split across reads", {"\xe2", "\x95", "\x90"}, false, {key(205)}},
+    {"character outside the set dropped", {"\xe2\x82\xac" "a"}, false, {"a"}},
+    {"pasted arrow glyph is not Esc", {"\xe2\x86\x90"}, true, {}},
+    {"no-break space dropped", {"\xc2\xa0"}, true, {}},
+    {"stray continuation byte dropped", {"\x80" "a"}, false, {"a"}},
+    {"cut character dropped, next byte kept", {"\xc3" "A"}, false, {"A"}},
+    {"overlong form dropped", {"\xc0\xaf\xe0\x80\xaf"}, true, {}},
+    {"surrogate dropped", {"\xed\xa0\x80"}, true, {}},
+    {"beyond Unicode dropped", {"\xf4\x90\x80\x80\xff"}, true, {}},
+    {"unfinished character dropped at the time-out", {"\xe2\x95"}, true, {}},
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.story;
+}
+
+class DecodeCases : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeCases, GiveTheirKeys) {
+    const DecodeCase& c = GetParam();
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, c.reads, c.timeOut), c.keys) << c.story;
+    if (c.timeOut) {
+        EXPECT_FALSE(decoder.waiting()) << c.story;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, DecodeCases, ::testing::ValuesIn(DECODE_CASES));
+
+TEST(KeyDecoder, WaitsOnlyWhileASequenceOrCharacterIsUnfinished) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[");
+    EXPECT_TRUE(decoder.waiting());
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.feed("5~");
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_EQ(takeAll(decoder), Keys{ext(EXT_PGUP)});
+    decoder.feed("\xc3");
+    EXPECT_TRUE(decoder.waiting());
+    decoder.timeOut();
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_EQ(takeAll(decoder), Keys{});
+    EXPECT_EQ(decoder.takeKey(), "");
+}
+
+}  // namespace
