@@ -23,6 +23,8 @@ void setColor(int foreground, int background, int border);
 void locate(int row, int column);
 void locate(int row, int column, bool visible);
 int currentColumn();
+// Whether the cursor is shown as locate last set it.
+bool cursorShownByLocate();
 
 // Output.
 void printText(std::string_view text);

@@ -1,0 +1,32 @@
+#include "console/scripted_backend.h"
+
+void ScriptedBackend::type(std::string_view text) {
+    for (char c : text) keys.emplace_back(1, c);
+}
+
+void ScriptedBackend::press(int extendedCode) {
+    std::string k(1, '\0');
+    k.push_back(static_cast<char>(extendedCode));
+    keys.push_back(k);
+}
+
+void ScriptedBackend::key(int code) { keys.emplace_back(1, static_cast<char>(code)); }
+
+void ScriptedBackend::present(const ScreenModel& screen) {
+    ++presents;
+    shown = screen;
+}
+
+// Without wait an empty script means no key is waiting; with wait it means
+// the test did not queue enough keys, which must not hang the test.
+std::string ScriptedBackend::readKey(bool wait) {
+    if (keys.empty()) {
+        if (wait) throw ScriptExhausted();
+        return {};
+    }
+    std::string k = keys.front();
+    keys.pop_front();
+    return k;
+}
+
+void ScriptedBackend::bell() { ++bells; }
