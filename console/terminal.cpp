@@ -167,8 +167,8 @@ void ensureUtf8Locale() {
 // cut at the height.
 std::vector<std::string> noticeLines(int width, int height) {
     static const char* const PARAGRAPHS[] = {
-        "The terminal is too small.",
-        "formedit needs at least 80 columns and 25 rows.",
+        "Terminal too small.",
+        "Please make it at least 80 columns and 25 rows.",
     };
     std::vector<std::string> shown;
     for (std::string_view text : PARAGRAPHS) {
