@@ -165,6 +165,31 @@ void BM_ViewScrollOneLine(benchmark::State& state, const char* terminalType) {
     state.counters["bytes_per_op"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
+// Rows 1-24 move down one row and a new row of box characters comes in at
+// row 1, as when the cursor leaves the top of the view.
+void BM_ViewScrollOneLineBack(benchmark::State& state, const char* terminalType) {
+    PtySession pty(terminalType);
+    if (!pty.ok()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    ScreenModel screen = editorScreen();
+    screen.cursorRow = 1;
+    pty.backend.present(screen);
+    pty.drain();
+    std::size_t bytes = 0;
+    int next = 0;
+    for (auto _ : state) {
+        for (int row = 24; row > 1; --row) screen.cells[row - 1] = screen.cells[row - 2];
+        boxRow(screen, 1, next-- * 7 + 760);
+        pty.backend.present(screen);
+        state.PauseTiming();
+        bytes += pty.drain();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_op"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
 // A present with nothing changed, as before a wait that follows another.
 void BM_PresentUnchanged(benchmark::State& state, const char* terminalType) {
     PtySession pty(terminalType);
@@ -195,6 +220,8 @@ BENCHMARK_CAPTURE(BM_ViewScrollOneLine, xterm_256color, "xterm-256color")->Itera
 BENCHMARK_CAPTURE(BM_ViewScrollOneLine, tmux_256color, "tmux-256color")->Iterations(OPERATIONS);
 BENCHMARK_CAPTURE(BM_ViewScrollOneLine, screen, "screen")->Iterations(OPERATIONS);
 BENCHMARK_CAPTURE(BM_ViewScrollOneLine, linux, "linux")->Iterations(OPERATIONS);
+BENCHMARK_CAPTURE(BM_ViewScrollOneLineBack, xterm_256color, "xterm-256color")->Iterations(OPERATIONS);
+BENCHMARK_CAPTURE(BM_ViewScrollOneLineBack, linux, "linux")->Iterations(OPERATIONS);
 BENCHMARK_CAPTURE(BM_PresentUnchanged, xterm_256color, "xterm-256color")->Iterations(OPERATIONS);
 
 BENCHMARK_MAIN();

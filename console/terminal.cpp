@@ -414,7 +414,7 @@ bool TerminalBackend::drawCells(bool all) {
                 const int pair = style.foreground < 0 && style.background < 0
                                      ? 0
                                      : colourPair(style.foreground, style.background);
-                if (pair == 0 && style.background > 0 && style.background != COLOR_BLACK) {
+                if (pair == 0 && style.background > COLOR_BLACK) {
                     attributes |= A_REVERSE;  // no pair left: a coloured background shows as reverse
                 }
                 const wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.code)), L'\0'};
