@@ -167,6 +167,8 @@ void printText(std::string_view text) {
     writeCharacters(text);
 }
 
+void printCharacters(std::string_view text) { writeCharacters(text); }
+
 void printLine(std::string_view text) {
     printText(text);
     lineEnd();

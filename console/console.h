@@ -29,6 +29,9 @@ bool cursorShownByLocate();
 // Output.
 void printText(std::string_view text);
 void printLine(std::string_view text);
+// Writes the characters one by one, without first moving a text that does
+// not fit in the rest of the row to the next row.
+void printCharacters(std::string_view text);
 void printFormatted(std::string_view format, std::initializer_list<int> numbers);
 void clearScreen();
 int charAt(int row, int column);
