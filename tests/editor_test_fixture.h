@@ -35,6 +35,7 @@ protected:
     ScriptedBackend backend;
 
     void SetUp() override { startAfresh(); }
+    void TearDown() override { setBackend(nullptr); }
 
     // The state right after start-up, with no keys queued; also for tables
     // of cases that each need a fresh editor.

@@ -135,12 +135,14 @@ TEST_F(MainLoopTest, EraseAsksTwiceThenBlanksTheFormAndTheScreen) {
     EditorState.copyBufferFilled = true;
     takeSnapshot();
 
+    // Each run starts the main loop afresh and replays the answers so far;
+    // nothing changes before the second YES.
     EXPECT_TRUE(runMainLoop({"e", ENTER}));
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 33), "Erase the current form ?  NO  YES");
-    EXPECT_TRUE(runMainLoop({"y", ENTER}));
+    EXPECT_TRUE(runMainLoop({"e", ENTER, "y", ENTER}));
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 24), "Are you sure ?!  NO  YES");
     EXPECT_EQ(highlightedItem(MENU_NO_YES, 17), 1);
-    EXPECT_TRUE(runMainLoop({RIGHT, ENTER}));
+    EXPECT_TRUE(runMainLoop({"e", ENTER, "y", ENTER, RIGHT, ENTER}));
 
     for (int n = 1; n <= FORM_LINES; ++n) ASSERT_EQ(FormBuffer[n], std::string(80, ' ')) << n;
     for (int r = 1; r <= VIEW_ROWS; ++r) ASSERT_EQ(row(r), std::string(80, ' ')) << r;
@@ -166,7 +168,7 @@ TEST_F(MainLoopTest, QuitRightAfterStartUpAsksOnceAndEndsWithAClearedScreen) {
     EXPECT_EQ(textAt(MESSAGE_ROW, 35, 3), "YES");
     EXPECT_EQ(highlightedItem(MENU_NO_YES, 30), 1);
 
-    queue({RIGHT, ENTER});
+    queue({"q", ENTER, RIGHT, ENTER});
     EXPECT_EQ(exitStatusOf([] { mainLoop(); }), 0);
     EXPECT_EQ(backend.bells, 0);
     for (int r = 1; r <= MESSAGE_ROW; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
@@ -184,8 +186,9 @@ TEST_F(MainLoopTest, QuitAfterTheCursorWasOnTheFormBeepsAndAsksASecondTime) {
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 49), EDITED_QUESTION);
     EXPECT_EQ(highlightedItem(MENU_NO_YES, 42), 1);
 
-    queue({"y", ENTER});
+    queue({"q", ENTER, "y", ENTER, "y", ENTER});
     EXPECT_EQ(exitStatusOf([] { mainLoop(); }), 0);
+    EXPECT_EQ(backend.bells, 2);
     EXPECT_EQ(row(MESSAGE_ROW), std::string(80, ' '));
 }
 

@@ -84,7 +84,7 @@ TEST_F(MenuBarTest, ALetterDoesNotChangeKeyCode) {
     EditorState.keyCode = 42;
     EXPECT_TRUE(showMenu(MENU_MAIN, {"t", "Q"}));
     EXPECT_EQ(EditorState.keyCode, 42);
-    EXPECT_EQ(EditorState.lastKey, "Q");
+    EXPECT_EQ(highlightedItem(MENU_MAIN), 10);
 }
 
 TEST_F(MenuBarTest, ItemsFollowThePromptAfterOneColumn) {
@@ -102,7 +102,8 @@ TEST_F(MenuBarTest, APromptEndingInColumn80StartsTheMenuAtColumn1) {
     printText(std::string(80, '.'));
     EditorState.currentMenu = MENU_YES_NO;
     EXPECT_TRUE(runsOutOfKeys([] { selectFromMenu(); }));
-    EXPECT_EQ(textAt(MESSAGE_ROW, 1, 9), ".YES  NO.");
+    // Only the items are written; the prompt shows between them.
+    EXPECT_EQ(textAt(MESSAGE_ROW, 1, 9), ".YES..NO.");
     EXPECT_EQ(highlightedItem(MENU_YES_NO), 1);
     EXPECT_EQ(row(24), std::string(80, ' '));
 }
@@ -114,8 +115,8 @@ TEST_F(MenuBarTest, AMenuThatWouldPassColumn80IsMovedLeftInsteadOfScrollingTheSc
     printText(std::string(75, '.'));
     EditorState.currentMenu = MENU_NO_YES;
     EXPECT_TRUE(runsOutOfKeys([] { selectFromMenu(); }));
-    EXPECT_EQ(textAt(MESSAGE_ROW, 70, 11), "...NO  YES");
-    EXPECT_EQ(highlightedItem(MENU_NO_YES, 72), 1);
+    EXPECT_EQ(textAt(MESSAGE_ROW, 70, 11), "....NO  YES");
+    EXPECT_EQ(highlightedItem(MENU_NO_YES, 73), 1);
     EXPECT_EQ(row(1), labelled(1));
 }
 
