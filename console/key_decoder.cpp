@@ -121,15 +121,11 @@ KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
     }
 
     const auto second = static_cast<unsigned char>(bytes[1]);
-    if (second < 0x20 || second == 0x7f) {
-        // Esc and then a control key (another Esc, Enter, ...): two keys.
+    if (second != '[' && second != 'O') {
+        // Esc and then a key that starts no sequence (another Esc, Enter, a
+        // letter typed ahead): two keys, so no typed key is lost.
         keys_.push_back(std::string(1, static_cast<char>(CODE_ESC)));
         return Match::Key;
-    }
-    if (second != '[' && second != 'O') {
-        // Esc and a character is an Alt-modified key, which means nothing here.
-        length = 2;
-        return Match::Dropped;
     }
     std::size_t end = 2;
     if (second == '[' && bytes.size() > 2 && bytes[2] == '[') {
