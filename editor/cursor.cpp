@@ -20,6 +20,18 @@ void readKeyIntoState() {
     EditorState.keyCode = static_cast<unsigned char>(EditorState.lastKey.back());
 }
 
+// How far a key moves the cursor along the row: one column for Left and
+// Right, eight for Ctrl+Left and Ctrl+Right, 0 for any other key.
+int columnStep(int keyCode) {
+    switch (keyCode) {
+    case EXT_LEFT: return -1;
+    case EXT_RIGHT: return 1;
+    case EXT_CTRL_LEFT: return -8;
+    case EXT_CTRL_RIGHT: return 8;
+    default: return 0;
+    }
+}
+
 // Writes form lines first to first + 23 on rows 1-24.
 void writeViewFrom(int first) {
     for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[first + r - 1], r, 1);
@@ -111,16 +123,10 @@ void moveCursor() {
             s.cursorLine += 1;
             break;
         case EXT_LEFT:
-            s.cursorColumn -= 1;
-            break;
         case EXT_RIGHT:
-            s.cursorColumn += 1;
-            break;
-        case EXT_CTRL_RIGHT:
-            s.cursorColumn += 8;
-            break;
         case EXT_CTRL_LEFT:
-            s.cursorColumn -= 8;
+        case EXT_CTRL_RIGHT:
+            s.cursorColumn += columnStep(s.keyCode);
             break;
         case EXT_CTRL_END:
             s.cursorColumn = s.lastMarkColumn;
@@ -152,19 +158,13 @@ void moveCursorInRow() {
         readKeyIntoState();
         switch (s.keyCode) {
         case EXT_LEFT:
-            s.cursorColumn -= 1;
-            break;
         case EXT_RIGHT:
-            s.cursorColumn += 1;
+        case EXT_CTRL_LEFT:
+        case EXT_CTRL_RIGHT:
+            s.cursorColumn += columnStep(s.keyCode);
             break;
         case EXT_HOME:
             s.cursorColumn = lowest;
-            break;
-        case EXT_CTRL_RIGHT:
-            s.cursorColumn += 8;
-            break;
-        case EXT_CTRL_LEFT:
-            s.cursorColumn -= 8;
             break;
         case CODE_ENTER:
         case CODE_ESC:

@@ -7,29 +7,13 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/scripted_backend.h"
+#include "tests/console_fixture.h"
 
 namespace {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ConsoleFixture {
 protected:
-    ScriptedBackend backend;
-
-    // The editor's settings: the window is the whole screen, 7 on 0.
-    void SetUp() override {
-        resetConsole();
-        setBackend(&backend);
-        initTextMode();
-        setTextWindow(1, 25);
-        setColor(7, 0);
-    }
-    void TearDown() override { setBackend(nullptr); }
-
-    static std::string row(int r) { return rowText(Screen, r); }
-    static std::string textAt(int r, int column, int length) { return row(r).substr(column - 1, length); }
     static std::string blanks(int n) { return std::string(n, ' '); }
-    // Marks row 1 so that a scroll of the window shows: the mark is lost.
-    static void markTopRow() { fastPrint("top row", 1, 1); }
-    static bool scrolled() { return textAt(1, 1, 7) != "top row"; }
 };
 
 struct PrintCase {

@@ -12,11 +12,8 @@
 #include "console/program_exit.h"
 #include "console/scripted_backend.h"
 #include "editor/form_model.h"
+#include "tests/console_fixture.h"
 
-// An extended key as the keyboard delivers it: code 0, then the code.
-inline std::string ext(int code) { return std::string(1, '\0') + static_cast<char>(code); }
-// An ordinary key by its code.
-inline std::string ord(int code) { return std::string(1, static_cast<char>(code)); }
 
 const std::string UP = ext(EXT_UP);
 const std::string DOWN = ext(EXT_DOWN);

@@ -9,34 +9,19 @@
 #include "console/keys.h"
 #include "console/line_input.h"
 #include "console/scripted_backend.h"
+#include "tests/console_fixture.h"
 
 namespace {
 
-std::string ext(int code) { return std::string(1, '\0') + static_cast<char>(code); }
-std::string ord(int code) { return std::string(1, static_cast<char>(code)); }
-
 const std::string PROMPT = "Save filename: ";  // ends in column 15
 
-class LineInputTest : public ::testing::Test {
+class LineInputTest : public ConsoleFixture {
 protected:
-    ScriptedBackend backend;
-
     void SetUp() override {
-        resetConsole();
-        setBackend(&backend);
-        initTextMode();
-        setTextWindow(1, 25);
-        setColor(7, 0);
-        fastPrint("top row", 1, 1);
+        ConsoleFixture::SetUp();
+        markTopRow();
         locate(25, 1, false);
     }
-    void TearDown() override { setBackend(nullptr); }
-
-    void queue(std::initializer_list<std::string> keys) {
-        for (const std::string& k : keys) backend.keys.push_back(k);
-    }
-    static std::string row(int r) { return rowText(Screen, r); }
-    static bool scrolled() { return row(1).substr(0, 7) != "top row"; }
 };
 
 struct EditCase {
