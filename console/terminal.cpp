@@ -163,6 +163,13 @@ void ensureUtf8Locale() {
     }
 }
 
+// Shows the cursor once more after the alternate screen is left: some
+// terminals bring back the visibility saved when it was entered, and the
+// cursor was hidden then.
+void showCursorAfterLeaving() {
+    if (const char* bytes = capability("cnorm")) writeAll(bytes);
+}
+
 // The lines of the too-small notice, broken at blanks to fit the width and
 // cut at the height.
 std::vector<std::string> noticeLines(int width, int height) {
@@ -286,9 +293,10 @@ void TerminalBackend::start() {
     waitingForMore_ = false;
 
     // What the handler of a repeated ending signal writes: default cursor
-    // shape, cursor shown, attributes off, alternate screen left.
+    // shape, cursor shown, attributes off, alternate screen left (and the
+    // cursor shown again after it, as stop does).
     std::string restore = cursorShapes_ ? cursorShapeSequence(SHAPE_DEFAULT) : "";
-    for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    for (const char* name : {"sgr0", "cnorm", "rmcup", "cnorm"}) {
         if (const char* bytes = capability(name)) restore += bytes;
     }
     if (restore.size() <= sizeof handlerRestore) {
@@ -330,6 +338,7 @@ void TerminalBackend::stop() {
         shownShape_ = SHAPE_DEFAULT;
         curs_set(1);
         endwin();
+        showCursorAfterLeaving();
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes_);
         delscreen(static_cast<SCREEN*>(screen_));
         screen_ = nullptr;
@@ -559,6 +568,7 @@ void TerminalBackend::suspend() {
     shownShape_ = SHAPE_DEFAULT;
     curs_set(1);
     endwin();
+    showCursorAfterLeaving();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes_);
     raise(SIGSTOP);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes_);

@@ -124,3 +124,29 @@ TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEnd, StopSignalGivesTheShellItsModesAndResumingRepaints) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("\x1b[C");
+    term.pump(100ms);
+
+    term.sendSignal(SIGTSTP);
+    term.pump(300ms);
+    expectModesRestored(term);
+
+    term.sendSignal(SIGCONT);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.pump(100ms);
+    EXPECT_TRUE(term.altScreen());
+    EXPECT_TRUE(term.cellReverse(25, 7)) << "LINE is still highlighted";
+    EXPECT_NE(term.currentModes().c_lflag, term.initialModes().c_lflag) << "raw mode again";
+    quitWithYes(term, false);
+    EXPECT_EQ(term.waitExit(), 0);
+    expectModesRestored(term);
+}
+
+}  // namespace
