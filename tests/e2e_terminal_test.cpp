@@ -150,3 +150,19 @@ TEST(EndToEnd, StopSignalGivesTheShellItsModesAndResumingRepaints) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shell without a UTF-8 locale: the program switches its character type
+// itself and runs as usual.
+TEST(EndToEnd, StartsAndQuitsUnderTheCLocale) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color", "C");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    term.pump(100ms);
+    quitWithYes(term, false);
+    EXPECT_EQ(term.waitExit(), 0);
+    expectModesRestored(term);
+}
+
+}  // namespace
