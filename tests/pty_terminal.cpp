@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -91,6 +92,7 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
 }
 
 PtyTerminal::~PtyTerminal() {
+    detach();
     if (child_ > 0) {
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
@@ -133,6 +135,25 @@ void PtyTerminal::start(const std::string& binary, const std::string& term, cons
 
 void PtyTerminal::send(std::string_view bytes) {
     answerProgram(bytes.data(), bytes.size(), &master_);
+}
+
+void PtyTerminal::attach(const std::string& term) {
+    std::fflush(stdout);
+    savedInput_ = dup(STDIN_FILENO);
+    savedOutput_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    setenv("TERM", term.c_str(), 1);
+}
+
+void PtyTerminal::detach() {
+    if (savedOutput_ < 0) return;
+    std::fflush(stdout);
+    dup2(savedInput_, STDIN_FILENO);
+    dup2(savedOutput_, STDOUT_FILENO);
+    close(savedInput_);
+    close(savedOutput_);
+    savedInput_ = savedOutput_ = -1;
 }
 
 void PtyTerminal::sendSignal(int signal) {

@@ -25,6 +25,10 @@ public:
     // Starts the binary with the given TERM (and LANG) in the terminal.
     void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8");
     void send(std::string_view bytes);
+    // Makes the terminal this process's standard input and output (for a
+    // backend run in the test itself) until detach.
+    void attach(const std::string& term);
+    void detach();
     void sendSignal(int signal);
     // Reads output for about the given time, feeding the emulator.
     void pump(std::chrono::milliseconds duration);
@@ -69,6 +73,8 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     termios initialModes_{};
+    int savedInput_ = -1;
+    int savedOutput_ = -1;
     std::string output_;
     bool cursorVisible_ = true;
     bool altScreen_ = false;

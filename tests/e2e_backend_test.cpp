@@ -1,0 +1,105 @@
+// The terminal backend in this process on a pseudo-terminal, its output read
+// back through a terminal emulator: every code of the character set arrives
+// as its glyph, whatever the locale, and none acts as a control code.
+#include <clocale>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "tests/pty_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Rows 1-8 hold the codes 0-255, 32 to a row from column 1, in the given
+// attribute; the rest is blank.
+ScreenModel everyCode(std::uint8_t attribute) {
+    ScreenModel screen;
+    for (int code = 0; code < 256; ++code) {
+        screen.at(code / 32 + 1, code % 32 + 1) = Cell{static_cast<std::uint8_t>(code), attribute};
+    }
+    return screen;
+}
+
+// What the emulator shows in rows 1-9, read while the backend runs;
+// compared after the terminal is detached, since a failure report written
+// meanwhile would go into the pseudo-terminal.
+struct Picture {
+    std::vector<char32_t> cells;
+    std::vector<std::string> rows;
+};
+
+Picture readPicture(const PtyTerminal& term) {
+    Picture picture;
+    for (int code = 0; code < 256; ++code) picture.cells.push_back(term.cellChar(code / 32 + 1, code % 32 + 1));
+    for (int row = 1; row <= 9; ++row) picture.rows.push_back(term.rowText(row));
+    return picture;
+}
+
+void expectEveryGlyph(const Picture& picture) {
+    for (int code = 0; code < 256; ++code) {
+        const char32_t expected = code == 0 ? U' ' : cp437Glyph(code);
+        const char32_t shown = picture.cells[static_cast<std::size_t>(code)] == 0 ? U' ' : picture.cells[static_cast<std::size_t>(code)];
+        EXPECT_EQ(static_cast<std::uint32_t>(shown), static_cast<std::uint32_t>(expected)) << "code " << code;
+    }
+    // Nothing in the codes moved the cursor or wrote past their cells.
+    EXPECT_EQ(picture.rows[8], std::string(80, ' '));
+    for (int row = 0; row < 8; ++row) {
+        const std::string& text = picture.rows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(text.substr(text.size() - 48), std::string(48, ' ')) << "row " << row + 1;
+    }
+}
+
+struct LocaleCase {
+    const char* locale;
+    const char* term;
+};
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.locale << " on " << c.term; }
+
+class BackendGlyphs : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(BackendGlyphs, EveryCodeShowsAsItsGlyph) {
+    const LocaleCase& c = GetParam();
+    // The locale comes from the environment, as for the program.
+    const char* previous = std::getenv("LC_ALL");
+    const std::string previousLcAll = previous ? previous : "";
+    setenv("LC_ALL", c.locale, 1);
+    PtyTerminal term(25, 80);
+    term.attach(c.term);
+    Picture plain;
+    Picture coloured;
+    {
+        TerminalBackend backend;
+        backend.start();
+        backend.present(everyCode(0x07));
+        term.pump(100ms);
+        plain = readPicture(term);
+        // The same codes again in colour: each cell is rewritten.
+        backend.present(everyCode(0x1e));
+        term.pump(100ms);
+        coloured = readPicture(term);
+        backend.stop();
+    }
+    term.detach();
+    if (previous) {
+        setenv("LC_ALL", previousLcAll.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    std::setlocale(LC_CTYPE, "C");
+    expectEveryGlyph(plain);
+    expectEveryGlyph(coloured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, BackendGlyphs,
+                         ::testing::Values(LocaleCase{"C.UTF-8", "xterm-256color"}, LocaleCase{"C", "xterm-256color"},
+                                           LocaleCase{"C", "linux"}, LocaleCase{"C.UTF-8", "screen"}));
+
+}  // namespace
