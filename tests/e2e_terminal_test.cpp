@@ -70,15 +70,11 @@ TEST(EndToEnd, ArrowKeysAsTheTerminalSendsThemMoveTheMenuAndScrollTheView) {
     term.start(FORMEDIT_BINARY, "xterm-256color");
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
     term.send("\x1b[C");  // Right: LINE highlighted
-    term.pump(150ms);
-    EXPECT_TRUE(term.cellReverse(25, 7));
-    EXPECT_FALSE(term.cellReverse(25, 2));
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7) && !term.cellReverse(25, 2); }));
     term.send("\x1bOB");  // Down in application mode: the view scrolls one line
-    term.pump(150ms);
-    EXPECT_EQ(term.rowText(25).substr(69, 9), "Y= 2 X= 1");
+    EXPECT_TRUE(term.waitUntil([&] { return term.rowText(25).substr(69, 9) == "Y= 2 X= 1"; })) << term.rowText(25);
     term.send("\x1b");  // a lone Esc shows the main menu again with BOX highlighted
-    term.pump(200ms);
-    EXPECT_TRUE(term.cellReverse(25, 2));
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 2); }));
     quitWithYes(term, false);
     EXPECT_EQ(term.waitExit(), 0);
 }
@@ -86,20 +82,20 @@ TEST(EndToEnd, ArrowKeysAsTheTerminalSendsThemMoveTheMenuAndScrollTheView) {
 TEST(EndToEnd, SmallTerminalGetsANoticeAndTheScreenComesBackWhenItGrows) {
     PtyTerminal term(20, 60);
     term.start(FORMEDIT_BINARY, "xterm-256color");
-    term.pump(400ms);
-    bool noticeShown = false;
-    for (int row = 1; row <= 20; ++row) {
-        if (term.rowText(row).find("80") != std::string::npos && term.rowText(row).find("25") != std::string::npos) {
-            noticeShown = true;
+    const auto noticeShown = [&] {
+        for (int row = 1; row <= 20; ++row) {
+            const std::string text = term.rowText(row);
+            if (text.find("80") != std::string::npos && text.find("25") != std::string::npos) return true;
         }
-    }
-    EXPECT_TRUE(noticeShown);
+        return false;
+    };
+    EXPECT_TRUE(term.waitUntil(noticeShown));
     term.send("\x1b[C");  // typed while too small: waits in the queue
     term.pump(100ms);
     term.resize(25, 80);
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
-    term.pump(200ms);
-    EXPECT_TRUE(term.cellReverse(25, 7)) << "the key typed meanwhile moved the highlight to LINE";
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); }))
+        << "the key typed meanwhile moved the highlight to LINE";
 
     term.resize(10, 30);
     term.pump(200ms);
@@ -135,14 +131,14 @@ TEST(EndToEnd, StopSignalGivesTheShellItsModesAndResumingRepaints) {
     term.pump(100ms);
 
     term.sendSignal(SIGTSTP);
-    term.pump(300ms);
+    ASSERT_TRUE(term.waitStopped());
+    term.pump(50ms);
     expectModesRestored(term);
 
     term.sendSignal(SIGCONT);
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    term.pump(100ms);
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); })) << "LINE is still highlighted";
     EXPECT_TRUE(term.altScreen());
-    EXPECT_TRUE(term.cellReverse(25, 7)) << "LINE is still highlighted";
     EXPECT_NE(term.currentModes().c_lflag, term.initialModes().c_lflag) << "raw mode again";
     quitWithYes(term, false);
     EXPECT_EQ(term.waitExit(), 0);

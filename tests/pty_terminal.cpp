@@ -182,9 +182,13 @@ void PtyTerminal::pump(std::chrono::milliseconds duration) {
 }
 
 bool PtyTerminal::waitForText(int row, std::string_view text, std::chrono::milliseconds timeout) {
+    return waitUntil([&] { return rowText(row).compare(0, text.size(), text) == 0; }, timeout);
+}
+
+bool PtyTerminal::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        if (rowText(row).compare(0, text.size(), text) == 0) return true;
+        if (condition()) return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         readOnce(static_cast<int>(std::min<long>(left.count(), 50)));
@@ -200,6 +204,17 @@ void PtyTerminal::resize(int rows, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     ioctl(master_, TIOCSWINSZ, &size);
     if (child_ > 0) kill(child_, SIGWINCH);
+}
+
+bool PtyTerminal::waitStopped(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (child_ > 0) {
+        int status = 0;
+        if (waitpid(child_, &status, WNOHANG | WUNTRACED) == child_ && WIFSTOPPED(status)) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        readOnce(20);
+    }
+    return false;
 }
 
 int PtyTerminal::waitExit(std::chrono::milliseconds timeout) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,14 @@ public:
     // Reads output until the row holds the text (from column 1) or the
     // time-out passes; true if it appeared.
     bool waitForText(int row, std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Reads output until the condition holds or the time-out passes; true
+    // if it came to hold.
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Changes the terminal size, as a window resize does.
     void resize(int rows, int columns);
+    // Waits until the program has stopped itself (after a stop signal);
+    // true if it did within the time-out.
+    bool waitStopped(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Waits for the program to end; its exit status, or -1 on a time-out
     // (the program is then killed) and 128 + n for a signal.
     int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
