@@ -107,17 +107,31 @@ TEST(EndToEnd, SmallTerminalGetsANoticeAndTheScreenComesBackWhenItGrows) {
     expectModesRestored(term);
 }
 
-TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
+TEST(EndToEnd, ControlKeysAreKeysNotSignals) {
     PtyTerminal term(25, 80);
     term.start(FORMEDIT_BINARY, "xterm-256color");
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    term.send("\x03\x1a\x1c");  // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
-    term.pump(150ms);
+    term.send("\x03\x1a\x1c\x13\x11");  // Ctrl+C, Ctrl+Z, Ctrl+\\, Ctrl+S, Ctrl+Q
+    term.pump(200ms);
+    EXPECT_FALSE(term.waitStopped(std::chrono::milliseconds(0)));
+    term.send("\x1b[C");  // and the keys after them still arrive
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); }));
+    quitWithYes(term, false);
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+class EndingSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignals, RestoreTheTerminalAndEndWithTheSignalsStatus) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    term.sendSignal(SIGTERM);
-    EXPECT_NE(term.waitExit(), -1);
+    term.sendSignal(GetParam());
+    EXPECT_EQ(term.waitExit(), 128 + GetParam());
     expectModesRestored(term);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 }  // namespace
 
