@@ -102,4 +102,41 @@ INSTANTIATE_TEST_SUITE_P(Locales, BackendGlyphs,
                          ::testing::Values(LocaleCase{"C.UTF-8", "xterm-256color"}, LocaleCase{"C", "xterm-256color"},
                                            LocaleCase{"C", "linux"}, LocaleCase{"C.UTF-8", "screen"}));
 
+// Every attribute at once on terminals with 8 colours and few colour pairs:
+// the pairs must not run out into a failure, and every cell still shows its
+// character; 0 on 7 stays reverse video.
+class BackendAttributes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BackendAttributes, EveryAttributeDrawsItsCell) {
+    ScreenModel screen;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        screen.at(attribute / 32 + 1, attribute % 32 + 1) =
+            Cell{static_cast<std::uint8_t>('A' + attribute % 26), static_cast<std::uint8_t>(attribute)};
+    }
+    PtyTerminal term(25, 80);
+    term.attach(GetParam());
+    std::vector<char32_t> shown;
+    bool reverseShown = false;
+    {
+        TerminalBackend backend;
+        backend.start();
+        backend.present(screen);
+        term.pump(100ms);
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            shown.push_back(term.cellChar(attribute / 32 + 1, attribute % 32 + 1));
+        }
+        reverseShown = term.cellReverse(0x70 / 32 + 1, 0x70 % 32 + 1);
+        backend.stop();
+    }
+    term.detach();
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        EXPECT_EQ(static_cast<std::uint32_t>(shown[static_cast<std::size_t>(attribute)]),
+                  static_cast<std::uint32_t>('A' + attribute % 26))
+            << "attribute " << attribute;
+    }
+    EXPECT_TRUE(reverseShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, BackendAttributes, ::testing::Values("screen", "linux", "xterm", "xterm-256color"));
+
 }  // namespace
