@@ -137,6 +137,48 @@ TEST_P(BackendAttributes, EveryAttributeDrawsItsCell) {
     EXPECT_TRUE(reverseShown);
 }
 
+// A one-line scroll of a view full of box lines goes out as the terminal's
+// own scroll and the one new row, not as a repaint of 24 rows; a status
+// rewrite as the few cells that changed.
+TEST(BackendOutput, OneLineScrollAndStatusRewriteSendOnlyWhatChanged) {
+    ScreenModel screen;
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            screen.at(row, column).code = static_cast<std::uint8_t>(row % 2 ? 196 : 205);
+        }
+        screen.at(row, 1).code = static_cast<std::uint8_t>('A' + row);
+    }
+    PtyTerminal term(25, 80);
+    term.attach("xterm-256color");
+    std::size_t scrollBytes = 0;
+    std::size_t statusBytes = 0;
+    {
+        TerminalBackend backend;
+        backend.start();
+        backend.present(screen);
+        term.pump(100ms);
+        term.clearOutput();
+
+        for (int row = 1; row < 24; ++row) screen.cells[row - 1] = screen.cells[row];
+        for (int column = 1; column <= 80; ++column) screen.at(24, column).code = 179;
+        backend.present(screen);
+        term.pump(100ms);
+        scrollBytes = term.output().size();
+        term.clearOutput();
+
+        const char* status = "Y=31 X= 1 ";
+        for (int i = 0; i < 10; ++i) screen.at(25, 70 + i).code = static_cast<std::uint8_t>(status[i]);
+        backend.present(screen);
+        term.pump(100ms);
+        statusBytes = term.output().size();
+        backend.stop();
+    }
+    term.detach();
+    // The new row alone is 80 characters of 3 bytes each in UTF-8.
+    EXPECT_LT(scrollBytes, 2u * 80u * 3u);
+    EXPECT_LT(statusBytes, 40u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, BackendAttributes, ::testing::Values("screen", "linux", "xterm", "xterm-256color"));
 
 }  // namespace
