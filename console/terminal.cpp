@@ -269,6 +269,13 @@ void TerminalBackend::start() {
     screen_ = screen;
     set_term(screen);
     started_ = true;
+    if (capability("cup") == nullptr) {
+        // A terminal that cannot place its cursor cannot show a full screen.
+        stop();
+        const char* type = std::getenv("TERM");
+        throw std::runtime_error(std::string("the terminal type ") + (type ? type : "(unset)") +
+                                 " cannot place the cursor");
+    }
     enterRawMode();
 
     colours_ = 0;
