@@ -10,10 +10,6 @@ constexpr char ESC = '\x1b';
 // A control sequence longer than this is garbage: it is dropped.
 constexpr std::size_t LONGEST_SEQUENCE = 32;
 
-std::string extendedKey(int code) {
-    return std::string(1, '\0') + static_cast<char>(code);
-}
-
 bool between(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
 }
@@ -110,7 +106,7 @@ KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
     }
     if (longerMayFollow && !timedOut) return Match::Incomplete;
     if (longest > 0) {
-        keys_.push_back(extendedKey(code));
+        keys_.push_back(extendedKeyText(code));
         length = longest;
         return Match::Key;
     }

@@ -2,6 +2,8 @@
 // extended keys are code 0 followed by the PC extended code listed here.
 #pragma once
 
+#include <string>
+
 constexpr int CODE_BACKSPACE = 8;
 constexpr int CODE_TAB = 9;
 constexpr int CODE_ENTER = 13;
@@ -26,3 +28,6 @@ constexpr int EXT_CTRL_PGDN = 118;
 constexpr int EXT_CTRL_HOME = 119;
 constexpr int EXT_F11 = 133;
 constexpr int EXT_F12 = 134;
+
+// An extended key as the keyboard delivers it: code 0, then the code.
+inline std::string extendedKeyText(int code) { return std::string(1, '\0') + static_cast<char>(code); }

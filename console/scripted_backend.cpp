@@ -1,14 +1,12 @@
 #include "console/scripted_backend.h"
 
+#include "console/keys.h"
+
 void ScriptedBackend::type(std::string_view text) {
     for (char c : text) keys.emplace_back(1, c);
 }
 
-void ScriptedBackend::press(int extendedCode) {
-    std::string k(1, '\0');
-    k.push_back(static_cast<char>(extendedCode));
-    keys.push_back(k);
-}
+void ScriptedBackend::press(int extendedCode) { keys.push_back(extendedKeyText(extendedCode)); }
 
 void ScriptedBackend::key(int code) { keys.emplace_back(1, static_cast<char>(code)); }
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/scripted_backend.h"
 
-// An extended key as the keyboard delivers it: code 0, then the code.
-inline std::string ext(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+inline std::string ext(int code) { return extendedKeyText(code); }
 // An ordinary key by its code.
 inline std::string ord(int code) { return std::string(1, static_cast<char>(code)); }
 
