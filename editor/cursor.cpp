@@ -32,11 +32,6 @@ int columnStep(int keyCode) {
     }
 }
 
-// Writes form lines first to first + 23 on rows 1-24.
-void writeViewFrom(int first) {
-    for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[first + r - 1], r, 1);
-}
-
 // Keeps the cursor on the form after a move: one-line scrolls at the top
 // and bottom rows, the beep at the form's first and last line, and columns
 // wrapping to the other edge.
@@ -77,13 +72,13 @@ void settleCursor() {
 void moveHome() {
     EditorRecord& s = EditorState;
     const int top = viewTop();
-    if (top != 1) {
-        writeViewFrom(1);
-        s.anchorRow += top - 1;
-    }
     s.cursorLine = 1;
     s.cursorRow = 1;
     s.cursorColumn = 1;
+    if (top != 1) {
+        writeView();
+        s.anchorRow += top - 1;
+    }
 }
 
 // End: line 55, column 80 on row 24, the view always rewritten. A tool's
@@ -94,7 +89,7 @@ void moveEnd() {
     s.cursorLine = FORM_LINES;
     s.cursorRow = VIEW_ROWS;
     s.cursorColumn = FORM_COLUMNS;
-    writeViewFrom(LAST_VIEW_TOP);
+    writeView();
 }
 
 }  // namespace
@@ -199,8 +194,14 @@ void scrollViewBack() {
     showStatus();
 }
 
+// Writes every cell of rows 1-24, so nothing needs clearing first.
+void writeView() {
+    const int top = viewTop();
+    for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[top + r - 1], r, 1);
+}
+
 void redrawView() {
     setColor(7, 0);
     clearScreen();
-    writeViewFrom(viewTop());
+    writeView();
 }

@@ -8,3 +8,5 @@ void moveCursorInRow();
 void scrollViewForward();
 void scrollViewBack();
 void redrawView();
+// Writes form lines viewTop to viewTop + 23 on rows 1-24 with fastPrint.
+void writeView();

@@ -89,7 +89,6 @@ void buildStartUpState() {
     FormBuffer = FormLines{};
     UndoBuffer = FormLines{};
     CopyBuffer = FormLines{};
-    EditorState.undoBufferFilled = false;
 
     // The printer control strings and the printer line width are set here
     // once the print subsystem exists.

@@ -26,6 +26,7 @@ struct FormLines {
 };
 
 extern FormLines FormBuffer;
+// Its lines stay empty until the first snapshot copies the form into it.
 extern FormLines UndoBuffer;
 extern FormLines CopyBuffer;
 
@@ -35,8 +36,6 @@ struct EditorRecord {
     int cursorRow = 1;
     bool formEdited = false;
     bool copyBufferFilled = false;
-    // True once the first snapshot has put a form into the UndoBuffer.
-    bool undoBufferFilled = false;
     std::string drawChar;
     int currentMenu = 1;
     int menuChoice = 0;

@@ -75,17 +75,15 @@ void mainLoop() {
 
 void takeSnapshot() {
     for (int n = 1; n <= FORM_LINES; ++n) UndoBuffer[n] = FormBuffer[n];
-    EditorState.undoBufferFilled = true;
 }
 
 // Restores the form of the last snapshot and rewrites the view over it.
-// Before the first snapshot there is nothing to restore, and the form the
-// user has is left as it is.
+// Before the first snapshot the undo copy's lines are still empty: there is
+// nothing to restore, and the form the user has is left as it is.
 void undoLastChange() {
-    if (!EditorState.undoBufferFilled) return;
+    if (UndoBuffer[1].empty()) return;
     for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = UndoBuffer[n];
-    const int top = viewTop();
-    for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[top + r - 1], r, 1);
+    writeView();
 }
 
 void cancelCommand() { undoLastChange(); }

@@ -63,7 +63,6 @@ void selectFromMenu() {
     int current = 1;
 
     for (;;) {
-        EditorState.lastKey.clear();
         EditorState.lastKey = waitAnyKey();
         if (EditorState.lastKey.empty()) continue;
 
