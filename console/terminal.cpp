@@ -526,9 +526,8 @@ std::string TerminalBackend::readKey(bool wait) {
             throw std::runtime_error(std::string("cannot wait for a key: ") + std::strerror(errno));
         }
         if (ready == 0) {
-            if (!decoder_.waiting()) return {};
             if (!wait) return {};
-            continue;  // the time-out of a pending sequence is taken above
+            continue;  // only a pending sequence's time-out ends a blocking poll; taken above
         }
         if (fds[0].revents & POLLIN) {
             char bytes[256];
