@@ -100,8 +100,11 @@ TEST(EndToEnd, SmallTerminalGetsANoticeAndTheScreenComesBackWhenItGrows) {
     term.resize(10, 30);
     term.pump(200ms);
     term.resize(30, 100);
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    EXPECT_EQ(term.rowText(25).substr(69, 11), "Y= 1 X= 1  ");
+    // The repaint may arrive in more than one read: wait for the whole row.
+    EXPECT_TRUE(term.waitUntil([&] {
+        const std::string row = term.rowText(25);
+        return row.compare(0, MAIN_MENU.size(), MAIN_MENU) == 0 && row.substr(69, 11) == "Y= 1 X= 1  ";
+    })) << term.rowText(25);
     quitWithYes(term, false);
     EXPECT_EQ(term.waitExit(), 0);
     expectModesRestored(term);
