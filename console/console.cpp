@@ -108,6 +108,13 @@ void writeCharacters(std::string_view text) {
     for (char c : text) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
+// A text that does not fit in the rest of the row starts on the next one,
+// unless it already starts in column 1; a pending wrap counts as column 81.
+void startOnNextRowUnlessItFits(std::string_view text) {
+    const long length = static_cast<long>(text.size());
+    if (Screen.cursorColumn + length - 1 > SCREEN_COLUMNS && Screen.cursorColumn != 1) lineEnd();
+}
+
 }  // namespace
 
 bool cursorShownByLocate() { return locateVisible; }
@@ -158,13 +165,16 @@ void locate(int row, int column, bool visible) {
 
 int currentColumn() { return Screen.cursorColumn > SCREEN_COLUMNS ? 1 : Screen.cursorColumn; }
 
-// A text that does not fit in the rest of the row starts on the next one,
-// unless it already starts in column 1; a pending wrap counts as column 81.
 void printText(std::string_view text) {
     if (text.empty()) return;
-    const long length = static_cast<long>(text.size());
-    if (Screen.cursorColumn + length - 1 > SCREEN_COLUMNS && Screen.cursorColumn != 1) lineEnd();
+    startOnNextRowUnlessItFits(text);
     writeCharacters(text);
+}
+
+void printGlyphs(std::string_view text) {
+    if (text.empty()) return;
+    startOnNextRowUnlessItFits(text);
+    for (char c : text) writeGlyph(static_cast<std::uint8_t>(c));
 }
 
 void printCharacters(std::string_view text) { writeCharacters(text); }

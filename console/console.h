@@ -32,6 +32,10 @@ void printLine(std::string_view text);
 // Writes the characters one by one, without first moving a text that does
 // not fit in the rest of the row to the next row.
 void printCharacters(std::string_view text);
+// Writes the text as printText does, but every code as its glyph: form
+// characters and names read from the disk may hold control codes, and they
+// must never act on the screen.
+void printGlyphs(std::string_view text);
 void printFormatted(std::string_view format, std::initializer_list<int> numbers);
 void clearScreen();
 int charAt(int row, int column);

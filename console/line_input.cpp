@@ -1,5 +1,6 @@
 #include "console/line_input.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/backend.h"
@@ -31,6 +32,7 @@ struct LineEdit {
     int position = 0;
     bool insert = false;
     long origin = 0;
+    int limit = LINE_INPUT_LIMIT;
 };
 
 LineEdit Edit;
@@ -101,7 +103,7 @@ void typeText(const std::string& typed) {
     } else {
         next.replace(at, typed.size(), typed);
     }
-    if (next.size() > static_cast<std::size_t>(LINE_INPUT_LIMIT)) {
+    if (next.size() > static_cast<std::size_t>(Edit.limit)) {
         bell();
         return;
     }
@@ -233,9 +235,10 @@ struct CursorWhileTyping {
 
 }  // namespace
 
-std::string lineInput(std::string_view prompt) {
+std::string lineInput(std::string_view prompt, int limit) {
     printCharacters(prompt);
     Edit = LineEdit{};
+    Edit.limit = std::clamp(limit, 0, LINE_INPUT_LIMIT);
     Edit.origin = cellOfCursor();
     const CursorWhileTyping cursor;
     for (;;) {

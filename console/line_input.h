@@ -7,4 +7,6 @@
 
 constexpr int LINE_INPUT_LIMIT = 255;
 
-std::string lineInput(std::string_view prompt);
+// Returns the line as typed. A line holds at most limit characters (255
+// unless the caller holds it to less, such as the room left on a row).
+std::string lineInput(std::string_view prompt, int limit = LINE_INPUT_LIMIT);

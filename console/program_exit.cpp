@@ -1,3 +1,3 @@
 #include "console/program_exit.h"
 
-void exitProgram() { throw ProgramExit{0, 0}; }
+void exitProgram() { throw ProgramExit{0, 0, {}}; }

@@ -538,9 +538,9 @@ std::string TerminalBackend::readKey(bool wait) {
                 continue;
             }
             if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            throw ProgramExit{128 + SIGHUP, SIGHUP};  // the terminal is gone
+            throw ProgramExit{128 + SIGHUP, SIGHUP, {}};  // the terminal is gone
         }
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP, SIGHUP};
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP, SIGHUP, {}};
     }
 }
 
@@ -555,7 +555,7 @@ void TerminalBackend::handleSignals() {
         if (count <= 0) break;
         for (ssize_t i = 0; i < count; ++i) {
             const int signal = signals[i];
-            if (isEndingSignal(signal)) throw ProgramExit{128 + signal, signal};
+            if (isEndingSignal(signal)) throw ProgramExit{128 + signal, signal, {}};
             if (signal == SIGTSTP) stopped = true;
             if (signal == SIGWINCH) resized = true;
         }

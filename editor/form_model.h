@@ -1,6 +1,5 @@
 // The form model: the form being edited, its undo copy, the copy buffer, the
-// program-wide editor state, the menu table and the code list, and the
-// start-up that builds them.
+// program-wide editor state, the menu table and the code list.
 #pragma once
 
 #include <array>
@@ -94,10 +93,5 @@ constexpr int CODE_LIST_LAST = 254;
 // CodeList text of code c at index c - CODE_LIST_FIRST.
 extern std::array<std::string, CODE_LIST_LAST - CODE_LIST_FIRST + 1> CodeList;
 
-// The start-up sequence up to the first showing of the main menu; then
-// enters mainLoop and never returns.
-[[noreturn]] void startUp();
-// The start-up steps without entering mainLoop (tests and startUp share it).
-void buildStartUpState();
 // Puts every record back to its state before start-up (for tests).
 void resetEditor();

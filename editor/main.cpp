@@ -7,6 +7,7 @@
 #include "console/program_exit.h"
 #include "console/terminal.h"
 #include "editor/form_model.h"
+#include "editor/start_up.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main() {
             terminal.present(Screen);
         }
         terminal.stop();
+        if (!end.message.empty()) std::fprintf(stderr, "formedit: %s\n", end.message.c_str());
         return end.status;
     } catch (const std::exception& failure) {
         return failWith(failure.what());

@@ -351,4 +351,19 @@ TEST_F(ConsoleTest, BeepRingsTheBackendsBell) {
     EXPECT_EQ(backend.bells, 2);
 }
 
+TEST_F(ConsoleTest, PrintGlyphsShowsControlCodesAsGlyphsByTheFitRule) {
+    markTopRow();
+    setColor(15, 0);
+    locate(10, 78);
+    printGlyphs(std::string("\x0c\x07\x0d\x0a", 4));
+    // It does not fit in columns 78-80, so it starts on row 11; nothing is
+    // cleared, scrolled or rung.
+    EXPECT_EQ(textAt(11, 1, 4), std::string("\x0c\x07\x0d\x0a", 4));
+    EXPECT_EQ(Screen.at(11, 1).attribute, 0x0f);
+    EXPECT_EQ(Screen.cursorRow, 11);
+    EXPECT_EQ(Screen.cursorColumn, 5);
+    EXPECT_FALSE(scrolled());
+    EXPECT_EQ(backend.bells, 0);
+}
+
 }  // namespace

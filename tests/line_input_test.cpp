@@ -187,4 +187,17 @@ TEST_F(LineInputTest, TheScreenGoesOutOncePerKey) {
     EXPECT_EQ(backend.presents, 6);
 }
 
+TEST_F(LineInputTest, ALineHeldToTheRoomOnItsRowRefusesTheKeyBeyondIt) {
+    locate(10, 76);
+    backend.type("abcdefg");
+    queue({ext(EXT_RIGHT), ord(CODE_TAB), ext(EXT_HOME), ext(EXT_INS), "X"});
+    backend.key(CODE_ENTER);
+    EXPECT_EQ(lineInput("", 5), "abcde");
+    // Two letters, Right at the end, Tab and an insert: five bells.
+    EXPECT_EQ(backend.bells, 5);
+    EXPECT_EQ(textAt(10, 76, 5), "abcde");
+    EXPECT_EQ(row(11), std::string(80, ' '));
+    EXPECT_FALSE(scrolled());
+}
+
 }  // namespace

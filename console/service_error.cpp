@@ -1,0 +1,63 @@
+#include "console/service_error.h"
+
+#include <array>
+
+#include "console/program_exit.h"
+
+namespace {
+
+struct ErrorText {
+    int number;
+    std::string_view message;
+};
+
+// The numbered failures of the services and their messages.
+constexpr std::array<ErrorText, 18> ERROR_TEXTS = {{
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {27, "Out of paper"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+}};
+
+ErrorHandler handler = nullptr;
+
+std::string describe(int number) {
+    const std::string_view message = serviceErrorMessage(number);
+    return message.empty() ? "Error " + std::to_string(number) : std::string(message);
+}
+
+}  // namespace
+
+ServiceError::ServiceError(int errorNumber) : std::runtime_error(describe(errorNumber)), number(errorNumber) {}
+
+std::string_view serviceErrorMessage(int number) {
+    for (const ErrorText& text : ERROR_TEXTS) {
+        if (text.number == number) return text.message;
+    }
+    return {};
+}
+
+void setErrorHandler(ErrorHandler installed) { handler = installed; }
+
+void clearErrorHandler() { handler = nullptr; }
+
+ErrorHandler installedErrorHandler() { return handler; }
+
+void failService(int number, std::string_view where) {
+    if (handler != nullptr) throw ServiceError(number);
+    throw ProgramExit{1, 0, describe(number) + " in " + std::string(where)};
+}
