@@ -8,7 +8,21 @@
 
 namespace {
 
-using DrawToolTest = ToolTest;
+class DrawToolTest : public ToolTest {
+protected:
+    // From a fresh editor with a drawing character, picks the menu item
+    // that asks, types the entry key by key (Esc is code 27) and Enter;
+    // true when the tool then waits for more keys.
+    bool entryWaits(std::initializer_list<std::string> menuKeys, const std::string& entry) {
+        startAfresh();
+        EditorState.drawChar = "x";
+        takeSnapshot();
+        queue(menuKeys);
+        for (char k : entry) backend.keys.emplace_back(1, k);
+        queue({ENTER});
+        return runsOutOfKeys(drawTool);
+    }
+};
 
 const std::string DRAW_MENU = " DRAW  CHARACTER  CODE-LIST  MAIN-MENU";
 const std::string MENU_PROMPT = "Enter character or code to draw with. ";
@@ -18,7 +32,7 @@ const std::string PLACING_PROMPT_END = "  press ENTER to place, (Esc-Draw Menu)"
 enum Next { PLACING, DRAW_MENU_AGAIN, ASKED_AGAIN };
 
 struct EntryCase {
-    std::string entry;  // typed key by key (Esc is code 27); Enter follows
+    std::string entry;
     std::string drawChar;
     int bells;
     Next next;
@@ -59,13 +73,7 @@ TEST_F(DrawToolTest, EntriesAtTheDrawMenuPrompt) {
         {"xy\x1B", "", 1, DRAW_MENU_AGAIN},
     };
     for (const EntryCase& c : cases) {
-        startAfresh();
-        EditorState.drawChar = "x";
-        takeSnapshot();
-        queue({"c", ENTER});
-        for (char k : c.entry) backend.keys.emplace_back(1, k);
-        queue({ENTER});
-        EXPECT_TRUE(runsOutOfKeys(drawTool)) << c.entry;
+        EXPECT_TRUE(entryWaits({"c", ENTER}, c.entry)) << c.entry;
         EXPECT_EQ(EditorState.drawChar, c.drawChar) << c.entry;
         EXPECT_EQ(backend.bells, c.bells) << c.entry;
         EXPECT_TRUE(nextStepShown(c.next)) << c.entry;
@@ -88,13 +96,7 @@ TEST_F(DrawToolTest, EntriesAtTheCodeListPrompt) {
         {"300", "", 1, ASKED_AGAIN},
     };
     for (const EntryCase& c : cases) {
-        startAfresh();
-        EditorState.drawChar = "x";
-        takeSnapshot();
-        queue({"c", "c", ENTER});
-        for (char k : c.entry) backend.keys.emplace_back(1, k);
-        queue({ENTER});
-        EXPECT_TRUE(runsOutOfKeys(drawTool)) << c.entry;
+        EXPECT_TRUE(entryWaits({"c", "c", ENTER}, c.entry)) << c.entry;
         EXPECT_EQ(backend.bells, c.bells) << c.entry;
         EXPECT_TRUE(nextStepShown(c.next)) << c.entry;
         if (c.next == ASKED_AGAIN) {
