@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -38,6 +39,18 @@ void takeMarkOff(int covered, int left) {
     if (r >= 1 && r <= VIEW_ROWS) putGlyph(covered, r, left);
 }
 
+// Lets the user place the cursor on a corner under the prompt. On Esc the
+// command is cancelled: the view rewritten from the snapshot also takes
+// away a corner mark already on the screen.
+bool cornerMarked(std::string_view prompt) {
+    clearMessageLine();
+    printText(prompt);
+    moveCursor();
+    if (EditorState.keyCode != CODE_ESC) return true;
+    cancelCommand();
+    return false;
+}
+
 }  // namespace
 
 void blockCommand() {
@@ -58,27 +71,14 @@ void blockCommand() {
 
 void copyBlock() {
     EditorRecord& s = EditorState;
-    clearMessageLine();
-    printText("Mark upper left corner then press ENTER, (Esc-Main Menu)");
-    moveCursor();
-    if (s.keyCode == CODE_ESC) {
-        cancelCommand();
-        return;
-    }
+    if (!cornerMarked("Mark upper left corner then press ENTER, (Esc-Main Menu)")) return;
     const int covered = charAt(s.cursorRow, s.cursorColumn);
     putGlyph(static_cast<unsigned char>(CORNER_MARK), s.cursorRow, s.cursorColumn);
     const int top = s.cursorLine;
     const int left = s.cursorColumn;
     s.anchorRow = s.cursorRow;
 
-    clearMessageLine();
-    printText("Mark lower right corner then press ENTER, (Esc-Main Menu)");
-    moveCursor();
-    if (s.keyCode == CODE_ESC) {
-        // The view rewritten from the snapshot takes the mark away.
-        cancelCommand();
-        return;
-    }
+    if (!cornerMarked("Mark lower right corner then press ENTER, (Esc-Main Menu)")) return;
     if (s.cursorLine < top || s.cursorColumn - left + 1 < BLOCK_WIDTH_MIN) {
         // The previous block, if any, stays as it was.
         reportCursorError();
