@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "block/block_command.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
@@ -36,7 +37,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, drawTool},     // DRAW
     {clearMessageLine, nullptr},  // DISK
     {nullptr, undoLastChange},    // OOPS
-    {takeSnapshot, nullptr},      // BLOCK
+    {takeSnapshot, blockCommand}, // BLOCK
     {nullptr, nullptr},           // PRINT
     {nullptr, eraseForm},         // ERASE
     {nullptr, quitProgram},       // QUIT

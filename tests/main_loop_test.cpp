@@ -47,7 +47,8 @@ struct ItemCase {
 
 TEST_F(MainLoopTest, ItemsWithoutACommandGoBackToTheMenuWithoutASnapshot) {
     const std::vector<ItemCase> cases = {
-        {"DISK", {"d", "d", ENTER}}, {"BLOCK", {"b", ENTER}}, {"PRINT", {"p", ENTER}},
+        {"DISK", {"d", "d", ENTER}},
+        {"PRINT", {"p", ENTER}},
     };
     for (const ItemCase& c : cases) {
         startAfresh();
