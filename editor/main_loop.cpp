@@ -13,6 +13,7 @@
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
 #include "editor/message_line.h"
+#include "print/print_command.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {clearMessageLine, nullptr},  // DISK
     {nullptr, undoLastChange},    // OOPS
     {takeSnapshot, nullptr},      // BLOCK
-    {nullptr, nullptr},           // PRINT
+    {nullptr, printCommand},      // PRINT
     {nullptr, eraseForm},         // ERASE
     {nullptr, quitProgram},       // QUIT
 }};
