@@ -2,13 +2,8 @@
 // and kind of character, compared byte for byte through the real printer
 // stream writing to a file; the menus that send nothing; and printers that
 // fail while the editor goes on.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "console/printer.h"
@@ -17,6 +12,7 @@
 #include "print/print_command.h"
 #include "print/print_job.h"
 #include "tests/editor_test_fixture.h"
+#include "tests/printer_fixture.h"
 
 namespace {
 
@@ -47,36 +43,21 @@ std::string jobBytes(const std::string& quality, const std::string& pitch,
 
 class PrintJobTest : public EditorTest {
 protected:
-    std::string directory;
+    TestPrinter printer;
     std::string printerFile;
 
     void SetUp() override {
         EditorTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "formedit-print-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        printerFile = directory + "/printer";
-        printTo(printerFile);
-        setenv("FORMEDIT_PRINTER_TIMEOUT", "0.3", 1);
-        closePrinterStream();
+        printer.install();
+        printerFile = printer.file;
     }
     void TearDown() override {
-        closePrinterStream();
-        clearErrorHandler();
-        unsetenv("FORMEDIT_PRINTER");
-        unsetenv("FORMEDIT_PRINTER_TIMEOUT");
-        std::filesystem::remove_all(directory);
+        printer.remove();
         EditorTest::TearDown();
     }
 
-    static void printTo(const std::string& destination) { setenv("FORMEDIT_PRINTER", destination.c_str(), 1); }
-
-    std::string printed() const {
-        std::ifstream in(printerFile, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    static void printTo(const std::string& destination) { TestPrinter::printTo(destination); }
+    std::string printed() const { return printer.printed(); }
 
     // Prints the form at the pitch in the quality chosen by the keys (Enter
     // for DRAFT, "f" and Enter for FINAL), confirming with Enter; true when
@@ -122,8 +103,7 @@ TEST_F(PrintJobTest, EachQualityAndPitchStartsTheJobWithItsCodesAndEndsInDraft) 
     };
     for (const StreamCase& c : cases) {
         startAfresh();
-        closePrinterStream();
-        std::filesystem::remove(printerFile);
+        printer.startAgain();
         ASSERT_TRUE(printsWith(c.pitchCode, c.qualityKeys)) << c.story;
         EXPECT_EQ(printed(), jobBytes(c.quality, c.pitch)) << c.story;
     }
@@ -140,47 +120,36 @@ TEST_F(PrintJobTest, TwoJobsInARowEachSetTheirOwnPitch) {
 
 struct LineCase {
     const char* story;
+    std::string formText;
     int pitchCode;
     std::string pitch;
     std::string printedLine;
 };
 
-TEST_F(PrintJobTest, BoldMarksPrintTheirCodesExceptInCondensed) {
-    // Line 7: the bold start mark in column 2, "Total", the end mark in 8.
-    const std::string withCodes = " " " \033E" "Total" " \033F" + std::string(72, ' ');
-    const std::string blanksOnly = " " " " "Total" " " + std::string(72, ' ');
-    ASSERT_EQ(withCodes.size() + 2, 86u);
-    ASSERT_EQ(blanksOnly.size() + 2, 82u);
-    const std::vector<LineCase> cases = {
-        {"10 cpi", 8, TEN_CPI, withCodes},
-        {"12 cpi", 9, TWELVE_CPI, withCodes},
-        {"condensed", 10, CONDENSED, blanksOnly},
-    };
-    for (const LineCase& c : cases) {
-        startAfresh();
-        closePrinterStream();
-        std::filesystem::remove(printerFile);
-        FormBuffer[7] = formLine(" \x02Total\x01");
-        ASSERT_TRUE(printsWith(c.pitchCode)) << c.story;
-        EXPECT_EQ(printed(), jobBytes(DRAFT, c.pitch, {{7, c.printedLine}})) << c.story;
-    }
-}
-
-TEST_F(PrintJobTest, SuperscriptAndUnderlineMarksPrintTheirCodesAtEveryPitch) {
-    const std::string printedLine =
+TEST_F(PrintJobTest, AttributeMarksPrintAsABlankAndTheirCodeBoldNotInCondensed) {
+    // Line 7: a bold start mark in column 2, "Total", the end mark in 8.
+    const std::string bold = " \x02Total\x01";
+    const std::string boldWithCodes = " " " \033E" "Total" " \033F" + std::string(72, ' ');
+    const std::string boldAsBlanks = " " " " "Total" " " + std::string(72, ' ');
+    ASSERT_EQ(boldWithCodes.size() + 2, 86u);
+    ASSERT_EQ(boldAsBlanks.size() + 2, 82u);
+    const std::string others = "\x10sup\x11 \x17und\x12";
+    const std::string othersWithCodes =
         " \033S\0" "sup" " \033T" " " " \033-\1" "und" " \033-\0"s + std::string(69, ' ');
     const std::vector<LineCase> cases = {
-        {"10 cpi", 8, TEN_CPI, printedLine},
-        {"12 cpi", 9, TWELVE_CPI, printedLine},
-        {"condensed", 10, CONDENSED, printedLine},
+        {"bold at 10 cpi", bold, 8, TEN_CPI, boldWithCodes},
+        {"bold at 12 cpi", bold, 9, TWELVE_CPI, boldWithCodes},
+        {"bold in condensed", bold, 10, CONDENSED, boldAsBlanks},
+        {"superscript and underline at 10 cpi", others, 8, TEN_CPI, othersWithCodes},
+        {"superscript and underline at 12 cpi", others, 9, TWELVE_CPI, othersWithCodes},
+        {"superscript and underline in condensed", others, 10, CONDENSED, othersWithCodes},
     };
     for (const LineCase& c : cases) {
         startAfresh();
-        closePrinterStream();
-        std::filesystem::remove(printerFile);
-        FormBuffer[3] = formLine("\x10sup\x11 \x17und\x12");
+        printer.startAgain();
+        FormBuffer[7] = formLine(c.formText);
         ASSERT_TRUE(printsWith(c.pitchCode)) << c.story;
-        EXPECT_EQ(printed(), jobBytes(DRAFT, c.pitch, {{3, c.printedLine}})) << c.story;
+        EXPECT_EQ(printed(), jobBytes(DRAFT, c.pitch, {{7, c.printedLine}})) << c.story;
     }
 }
 

@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/printer.h"
 #include "console/service_error.h"
+#include "tests/printer_fixture.h"
 
 namespace {
 
@@ -25,41 +25,23 @@ using namespace std::literals;
 
 void ignoreError(int) {}
 
-// Each test prints into a directory of its own, with a short time-out so
-// that a printer that takes nothing fails quickly.
 class PrinterTest : public ::testing::Test {
 protected:
+    TestPrinter printer;
     std::string directory;
     std::string printerFile;
 
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "formedit-printer-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        printerFile = directory + "/printer";
-        setenv("FORMEDIT_PRINTER", printerFile.c_str(), 1);
-        setenv("FORMEDIT_PRINTER_TIMEOUT", "0.3", 1);
-        closePrinterStream();
+        printer.install();
+        directory = printer.directory;
+        printerFile = printer.file;
         setPrinterWidth(255);
     }
-    void TearDown() override {
-        closePrinterStream();
-        clearErrorHandler();
-        unsetenv("FORMEDIT_PRINTER");
-        unsetenv("FORMEDIT_PRINTER_TIMEOUT");
-        std::filesystem::remove_all(directory);
-    }
+    void TearDown() override { printer.remove(); }
 
-    static void printTo(const std::string& destination) { setenv("FORMEDIT_PRINTER", destination.c_str(), 1); }
-
-    // The whole content of a file; empty when it does not exist.
-    static std::string contentOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    std::string printed() const { return contentOf(printerFile); }
+    static void printTo(const std::string& destination) { TestPrinter::printTo(destination); }
+    static std::string contentOf(const std::string& path) { return TestPrinter::contentOf(path); }
+    std::string printed() const { return printer.printed(); }
 
     // The number the work fails with, 0 when it does not fail.
     static int failureOf(const std::function<void()>& work) {
@@ -108,8 +90,7 @@ TEST_F(PrinterTest, EveryCarriageReturnGetsALineFeedAndNothingElseChanges) {
         {"300 bytes at width 255", [&] { printerWriteLine(long_line); }, long_line + "\r\n"},
     };
     for (const BytesCase& c : cases) {
-        closePrinterStream();
-        std::filesystem::remove(printerFile);
+        printer.startAgain();
         c.write();
         EXPECT_EQ(printed(), c.bytes) << c.story;
     }
@@ -124,8 +105,7 @@ TEST_F(PrinterTest, AnotherWidthEndsTheLineAfterThePrintableByteThatReachesIt) {
         {"a line end just after the width", [] { printerWriteLine("abcd"); }, "abcd\r\n\r\n"},
     };
     for (const BytesCase& c : cases) {
-        closePrinterStream();
-        std::filesystem::remove(printerFile);
+        printer.startAgain();
         setPrinterWidth(4);
         c.write();
         EXPECT_EQ(printed(), c.bytes) << c.story;
