@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,10 +179,24 @@ TEST_F(PrinterTest, PrintersThatCannotBeOpenedOrWrittenFailWithTheirNumbers) {
 }
 
 TEST_F(PrinterTest, AFileThatMayNotBeWrittenIsRefusedWithPermissionDenied) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     std::ofstream(printerFile) << "";
     ASSERT_EQ(chmod(printerFile.c_str(), 0444), 0);
-    EXPECT_EQ(failureOf([] { printerWrite("x"); }), 70);
+    if (geteuid() != 0) {
+        EXPECT_EQ(failureOf([] { printerWrite("x"); }), 70);
+        return;
+    }
+    // Root may write any file: the attempt is made as an ordinary user.
+    ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        _exit(failureOf([] { printerWrite("x"); }));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 70);
 }
 
 TEST_F(PrinterTest, WithoutTheVariableTheDeviceIsNeverMadeIntoAFile) {
