@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "block/block_command.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
@@ -33,7 +34,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, nullptr},      // DRAW
     {clearMessageLine, nullptr},  // DISK
     {nullptr, undoLastChange},    // OOPS
-    {takeSnapshot, nullptr},      // BLOCK
+    {takeSnapshot, blockCommand}, // BLOCK
     {nullptr, printCommand},      // PRINT
     {nullptr, eraseForm},         // ERASE
     {nullptr, quitProgram},       // QUIT
