@@ -18,7 +18,7 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang)
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev)
 BENCH_PACKAGES=(libbenchmark-dev)
 
 configure_and_build() {
