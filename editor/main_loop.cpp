@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
+#include "disk/form_files.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
@@ -30,7 +31,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, nullptr},      // LINE
     {takeSnapshot, nullptr},      // TEXT
     {takeSnapshot, nullptr},      // DRAW
-    {clearMessageLine, nullptr},  // DISK
+    {clearMessageLine, diskMenu},  // DISK
     {nullptr, undoLastChange},    // OOPS
     {takeSnapshot, nullptr},      // BLOCK
     {nullptr, nullptr},           // PRINT

@@ -48,7 +48,7 @@ struct ItemCase {
 TEST_F(MainLoopTest, ItemsWithoutACommandGoBackToTheMenuWithoutASnapshot) {
     const std::vector<ItemCase> cases = {
         {"BOX", {ENTER}},        {"LINE", {"l", ENTER}},  {"TEXT", {"t", ENTER}},
-        {"DRAW", {"d", ENTER}},  {"DISK", {"d", "d", ENTER}}, {"BLOCK", {"b", ENTER}},
+        {"DRAW", {"d", ENTER}},  {"BLOCK", {"b", ENTER}},
         {"PRINT", {"p", ENTER}},
     };
     for (const ItemCase& c : cases) {
