@@ -77,8 +77,18 @@ std::string entryText(const Entry& entry) {
     return padded(base, 8) + padded(extension, 4) + mark;
 }
 
-// The matching entries of the directory, "." and ".." first and the rest by
-// name. Hidden files (a name beginning with ".") are left out.
+// Names in alphabetical order, letters of either case together.
+bool alphabeticallyBefore(const std::string& a, const std::string& b) {
+    const auto folded = [](char x, char y) {
+        return static_cast<unsigned char>(lowerCase(x)) < static_cast<unsigned char>(lowerCase(y));
+    };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
+    return a < b;
+}
+
+// The matching entries of the directory, "." and ".." first and the rest in
+// alphabetical order. Hidden files (a name beginning with ".") are left out.
 std::vector<Entry> matchingEntries(const std::string& directory, std::string_view pattern) {
     std::unique_ptr<DIR, int (*)(DIR*)> listed(opendir(directory.c_str()), closedir);
     if (!listed) failFromErrno(errno, FileOperation::Listing, directory, WHERE);
@@ -94,7 +104,7 @@ std::vector<Entry> matchingEntries(const std::string& directory, std::string_vie
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (isDotEntry(a.diskName) != isDotEntry(b.diskName)) return isDotEntry(a.diskName);
-        return a.diskName < b.diskName;
+        return alphabeticallyBefore(a.diskName, b.diskName);
     });
     return entries;
 }
