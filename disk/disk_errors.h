@@ -28,6 +28,12 @@ void reportDiskError(std::string_view message);
 // (behind "...") so that the whole text takes at most width columns.
 std::string withSubject(std::string_view before, std::string_view subject, std::string_view after, int width);
 
+// Blanks the message row from the cursor to column 80 when the dialogue's
+// text (or the menu after it) reaches past the prompt area to the given
+// column, so that no remains of an earlier text or of the status line stand
+// beside it. The cursor stays where it was.
+void blankRowBehind(int reach);
+
 // Runs a dialogue's file work with handleDiskError installed: a failure
 // stops the work where it is and goes to the handler. Gives 0 when the work
 // was done, else the number of the failure, which the handler has dealt

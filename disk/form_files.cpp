@@ -26,8 +26,6 @@ constexpr int DIRECTORY_ITEM = 3;
 // A question with a menu of two short items after it: the menu ends by
 // column 80 when the question takes at most this many columns.
 constexpr int QUESTION_WIDTH = 72;
-// The columns that clearing the message line blanks.
-constexpr int PROMPT_COLUMNS = 63;
 
 enum class NameAnswer { Typed, Empty, ListingFailed };
 
@@ -48,18 +46,12 @@ NameAnswer askForFileName(std::string_view prompt) {
 }
 
 // Shows the question and the menu; the chosen item, or 0 for Esc. A name
-// in the question shows as glyphs. A menu that reaches past the prompt area
-// gets a blank row behind it, not the remains of the status line.
+// in the question shows as glyphs.
 int answerTo(const std::string& question, int menu) {
     clearMessageLine();
     printGlyphs(question);
-    const int base = currentColumn();
     const Menu& items = menuOf(menu);
-    const int menuEnd = base + items.offsets[items.count - 1] + static_cast<int>(items.items[items.count - 1].size()) - 1;
-    if (menuEnd > PROMPT_COLUMNS) {
-        printText(std::string(SCREEN_COLUMNS - base + 1, ' '));
-        locate(MESSAGE_ROW, base);
-    }
+    blankRowBehind(currentColumn() + items.offsets[items.count - 1] + static_cast<int>(items.items[items.count - 1].size()) - 1);
     EditorState.currentMenu = menu;
     selectFromMenu();
     return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
@@ -70,6 +62,7 @@ int answerTo(const std::string& question, int menu) {
 void showProgress(std::string_view doing) {
     clearMessageLine();
     printGlyphs(withSubject(doing, EditorState.formFileName, "", SCREEN_COLUMNS));
+    blankRowBehind(Screen.cursorColumn - 1);
     flushScreen();
 }
 

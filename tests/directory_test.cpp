@@ -1,8 +1,6 @@
 // The directory listing on real directories: masks against names, the
 // layout of the entries, names shown in the character set as glyphs, and
 // the failures of a listing.
-#include <sys/mount.h>
-
 #include <regex>
 #include <string>
 #include <vector>
@@ -138,11 +136,8 @@ TEST_F(DirectoryTest, FailingListingsLeaveTheDirectoryLineOnTheScreen) {
 }
 
 TEST_F(DirectoryTest, TheFreeSpaceIsThatOfTheListedDirectorysFileSystem) {
-    std::filesystem::create_directory("small");
-    if (mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        ~Unmount() { umount2("small", MNT_DETACH); }
-    } unmount;
+    const SmallFileSystem small("small", "64k");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     EXPECT_EQ(listingFailure("small/"), 0);
     EXPECT_EQ(row(3), rowOf(" 65536 Bytes free"));
 }

@@ -97,17 +97,21 @@ TEST_F(DiskTest, SaveWritesFiftyFiveRecordsOfEightyBytesAndCrLf) {
 TEST_F(DiskTest, TheProgressOfASaveAndALoadReachesTheScreenBeforeTheFileWork) {
     RecordingBackend recorder;
     setBackend(&recorder);
-    const Script script = Script().disk("s").answer("form.frm").disk("l").answer("form.frm");
+    // Its echo fits on the row; after "Saving form to file " it does not.
+    // Both texts reach past the prompt area: nothing stands beside them.
+    const std::string name = std::string(61, 'n') + ".frm";
+    const Script script = Script().disk("s").answer(name).disk("l").answer(name);
     for (const std::string& k : script.keys) recorder.keys.push_back(k);
     EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); }));
     const auto shown = [&recorder](const std::string& text) {
         for (const std::string& r : recorder.messageRows) {
-            if (r.substr(0, text.size()) == text) return true;
+            if (r == text) return true;
         }
         return false;
     };
-    EXPECT_TRUE(shown("Saving form to file form.frm "));
-    EXPECT_TRUE(shown("Loading form.frm "));
+    EXPECT_TRUE(shown("Saving form to file ..." + name.substr(name.size() - 57)));
+    EXPECT_TRUE(shown(formLine("Loading " + name)));
+    EXPECT_EQ(readBytes(name), savedBytes());
 }
 
 TEST_F(DiskTest, EveryCodeButLineFeedCarriageReturnAndEndOfFileSurvivesASaveAndALoad) {
@@ -379,6 +383,14 @@ TEST_F(DiskTest, ALongNameIsCutFromTheLeftSoThatNothingScrolls) {
     startAfresh();
     EXPECT_TRUE(run(Script(save).text("n").key(ENTER)));
     EXPECT_TRUE(messageRowStartsWith("Save filename: "));
+
+    // The mask prompt leaves room to type a new mask after it.
+    startAfresh();
+    showLabelledForm();
+    EditorState.dirMask = std::string(70, 'm') + "/*.*";
+    EXPECT_TRUE(run(Script().disk("d")));
+    EXPECT_EQ(row(1), labelled(1));
+    EXPECT_EQ(messageRow().substr(0, 63), "Dir Mask [..." + EditorState.dirMask.substr(74 - 48) + "] ");
 }
 
 TEST_F(DiskTest, AReadThatFailsLeavesTheFormAndTheScreenAsTheyWere) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -212,14 +211,23 @@ TEST_F(FilesTest, EndingTheProgramWritesOutTheOpenFile) {
     EXPECT_EQ(readBytes("open.txt"), "kept\r\n");
 }
 
-TEST_F(FilesTest, ASaveReplacesTheFileAndKeepsItsPermissionBits) {
+TEST_F(FilesTest, ASaveReplacesTheFileAndKeepsItsPermissionBitsOwnerAndGroup) {
     writeBytes("form.frm", "old\r\n");
     chmod("form.frm", 0640);
+    // Only root may give a file to another owner, and keep it so.
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown("form.frm", 65534, 65534), 0);
+    struct stat before {};
+    ASSERT_EQ(stat("form.frm", &before), 0);
+
     saveLines("form.frm", {"new"});
     EXPECT_EQ(readBytes("form.frm"), "new\r\n");
-    struct stat status {};
-    ASSERT_EQ(stat("form.frm", &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    struct stat after {};
+    ASSERT_EQ(stat("form.frm", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (root) EXPECT_EQ(after.st_uid, 65534u);
     EXPECT_EQ(namesIn("."), std::set<std::string>{"form.frm"});
 }
 
@@ -279,11 +287,8 @@ TEST_F(FilesTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoNewFile) {
 TEST_F(FilesTest, ADiskThatFillsDuringASaveLeavesTheOldFileAsItWas) {
     // A file system of two pages: the old file takes one, the new form
     // needs two. Only where this process may mount one.
-    std::filesystem::create_directory("small");
-    if (mount("tmpfs", "small", "tmpfs", 0, "size=8k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        ~Unmount() { umount2("small", MNT_DETACH); }
-    } unmount;
+    const SmallFileSystem small("small", "8k");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string oldContent = "the old form\r\n";
     writeBytes("small/form.frm", oldContent);
     const int number = failureOf([] { saveLines("small/form.frm", std::vector<std::string>(55, std::string(80, 'n'))); });

@@ -3,6 +3,7 @@
 // step in a child process (to drop privileges or limit file sizes).
 #pragma once
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,27 @@ public:
 private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
+};
+
+// A small file system of its own on a new directory, so that a disk fills
+// for real; only where this process may mount one (mounted() tells).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& directory, const std::string& size) : directory_(directory) {
+        std::filesystem::create_directory(directory);
+        mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string directory_;
+    bool mounted_ = false;
 };
 
 inline void writeBytes(const std::string& name, const std::string& bytes) {
