@@ -249,6 +249,16 @@ TEST_F(DiskTest, LoadOverAnEditedFormAsksFirstAndNoOrEscKeepsTheForm) {
     EXPECT_EQ(FormBuffer[1], formLine("loaded"));
 }
 
+TEST_F(DiskTest, OopsAfterALoadBringsBackTheFormOfTheLastSnapshot) {
+    writeBytes("form.frm", "loaded\r\n");
+    showLabelledForm();
+    takeSnapshot();
+    FormBuffer[1] = formLine("edited after the snapshot");
+    EXPECT_TRUE(run(Script().disk("l").answer("form.frm").text("o").key(ENTER)));
+    EXPECT_EQ(FormBuffer[1], labelled(1));
+    EXPECT_EQ(row(1), labelled(1));
+}
+
 TEST_F(DiskTest, AQuestionMarkAtTheSavePromptListsTheDirectoryAndAsksAgainOverIt) {
     writeBytes("a.frm", "");
     showLabelledForm();
@@ -317,13 +327,18 @@ TEST_F(DiskTest, EachFailureShowsItsMessageWithTwoBeepsAndLeadsBackIntoTheDialog
              "*.none"),
          "x.frm not found. ", DISK_MENU},
     };
-    for (const ErrorCase& c : cases) {
+    // A save in the keys must find no file of that name at each run.
+    const auto fresh = [this] {
         startAfresh();
+        std::filesystem::remove("x.frm");
+    };
+    for (const ErrorCase& c : cases) {
+        fresh();
         EXPECT_TRUE(run(c.keys)) << c.story;
         EXPECT_EQ(messageRow().substr(0, c.message.size() + PRESS_ANY_KEY.size()), c.message + PRESS_ANY_KEY)
             << c.story;
         EXPECT_EQ(backend.bells, 2) << c.story;
-        startAfresh();
+        fresh();
         Script after = c.keys;
         EXPECT_TRUE(run(after.key("k"))) << c.story;
         EXPECT_TRUE(messageRowStartsWith(c.backAt)) << c.story << ": " << messageRow();
