@@ -3,16 +3,15 @@
 #include "console/files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 
 #include "console/file_names.h"
+#include "console/pipe_write.h"
 #include "console/service_error.h"
 
 namespace {
@@ -60,31 +59,16 @@ void discardChannel() {
 }
 
 // Writes every byte, or gives the errno of the failure (0 on success). A
-// pipe whose reader has gone gives EPIPE; its SIGPIPE is taken here so that
-// it never ends the program.
+// pipe whose reader has gone gives EPIPE, never a SIGPIPE.
 int writeAll(int fd, const char* data, std::size_t size) {
-    sigset_t pipeSignal;
-    sigset_t previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    int error = 0;
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    std::string_view rest(data, size);
+    while (!rest.empty()) {
+        const ssize_t written = writeHoldingPipeSignal(fd, rest);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        rest.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (error == EPIPE) {
-        const timespec noWait{0, 0};
-        sigtimedwait(&pipeSignal, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return error;
+    return 0;
 }
 
 void flushBuffer() {
