@@ -60,8 +60,7 @@ void discardChannel() {
 
 // Writes every byte, or gives the errno of the failure (0 on success). A
 // pipe whose reader has gone gives EPIPE, never a SIGPIPE.
-int writeAll(int fd, const char* data, std::size_t size) {
-    std::string_view rest(data, size);
+int writeAll(int fd, std::string_view rest) {
     while (!rest.empty()) {
         const ssize_t written = writeHoldingPipeSignal(fd, rest);
         if (written < 0 && errno == EINTR) continue;
@@ -72,7 +71,7 @@ int writeAll(int fd, const char* data, std::size_t size) {
 }
 
 void flushBuffer() {
-    const int error = writeAll(Channel.fd, Channel.buffer.data(), Channel.filled);
+    const int error = writeAll(Channel.fd, std::string_view(Channel.buffer.data(), Channel.filled));
     Channel.filled = 0;
     if (error != 0) failWriting(error, "writing a file");
 }
