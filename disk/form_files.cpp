@@ -22,6 +22,9 @@ namespace {
 constexpr int SAVE_ITEM = 1;
 constexpr int LOAD_ITEM = 2;
 constexpr int DIRECTORY_ITEM = 3;
+// Where YES stands in the two yes/no menus.
+constexpr int YES_IN_YES_NO = 1;
+constexpr int YES_IN_NO_YES = 2;
 
 // A question with a menu of two short items after it: the menu ends by
 // column 80 when the question takes at most this many columns.
@@ -51,7 +54,8 @@ int answerTo(const std::string& question, int menu) {
     clearMessageLine();
     printGlyphs(question);
     const Menu& items = menuOf(menu);
-    blankRowBehind(currentColumn() + items.offsets[items.count - 1] + static_cast<int>(items.items[items.count - 1].size()) - 1);
+    const int last = items.count - 1;
+    blankRowBehind(currentColumn() + items.offsets[last] + static_cast<int>(items.items[last].size()) - 1);
     EditorState.currentMenu = menu;
     selectFromMenu();
     return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
@@ -117,7 +121,7 @@ void saveForm() {
         if (!s.formFileName.empty()) {
             const int answer = answerTo(withSubject("Use ", s.formFileName, " for save ? ", QUESTION_WIDTH), MENU_YES_NO);
             if (answer == 0) return leaveDialogue();
-            useRemembered = answer == 1;
+            useRemembered = answer == YES_IN_YES_NO;
         }
         if (!useRemembered) {
             const NameAnswer answer = askForFileName("Save filename: ");
@@ -154,7 +158,7 @@ void checkOverwrite() {
     }
     beep();
     const int answer = answerTo(withSubject("", s.formFileName, " exists, overwrite it? ", QUESTION_WIDTH), MENU_NO_YES);
-    if (answer != 2) s.overwriteDeclined = true;
+    if (answer != YES_IN_NO_YES) s.overwriteDeclined = true;
 }
 
 void loadForm() {
@@ -163,7 +167,9 @@ void loadForm() {
     clearMessageLine();
     if (s.formEdited) {
         beep();
-        if (answerTo("Form has been edited.  Continue with load ?  ", MENU_NO_YES) != 2) return leaveDialogue();
+        if (answerTo("Form has been edited.  Continue with load ?  ", MENU_NO_YES) != YES_IN_NO_YES) {
+            return leaveDialogue();
+        }
     }
     // The file name prompt; a failure brings the user back here.
     for (;;) {
