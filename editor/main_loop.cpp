@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
+#include "disk/form_files.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
@@ -36,7 +37,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, lineTool},     // LINE
     {takeSnapshot, textTool},     // TEXT
     {takeSnapshot, drawTool},     // DRAW
-    {clearMessageLine, nullptr},  // DISK
+    {clearMessageLine, diskMenu}, // DISK
     {nullptr, undoLastChange},    // OOPS
     {takeSnapshot, blockCommand}, // BLOCK
     {nullptr, printCommand},      // PRINT
