@@ -2,6 +2,8 @@
 // the form in the form file format with mode 0600, that no existing name or
 // symbolic link is ever written through, and where it goes when its first
 // place takes no file.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,19 +121,21 @@ TEST_F(RescueTest, TakenNamesAndSymbolicLinksArePassedOverAndLeftAsTheyWere) {
     writeBytes("target", "kept");
     fs::create_symlink("target", "form.frm.save.2");
     fs::create_symlink("elsewhere", "form.frm.save.3");
+    fs::create_directory("form.frm.save.4");
     EditorState.formFileName = "form.frm";
 
-    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.4"));
-    expectRescued("form.frm.save.4");
+    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.5"));
+    expectRescued("form.frm.save.5");
     EXPECT_EQ(readBytes("form.frm.save"), "an older rescue");
     EXPECT_EQ(readBytes("form.frm.save.1"), "another");
     EXPECT_EQ(readBytes("target"), "kept");
     EXPECT_FALSE(fs::exists("elsewhere"));
     EXPECT_TRUE(fs::is_symlink("form.frm.save.2"));
+    EXPECT_TRUE(fs::is_empty("form.frm.save.4"));
 
     // The next rescue takes the next free name.
-    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.5"));
-    expectRescued("form.frm.save.5");
+    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.6"));
+    expectRescued("form.frm.save.6");
 }
 
 TEST_F(RescueTest, WhereTheFirstPlaceTakesNoFileTheFormGoesHome) {
@@ -145,18 +149,29 @@ TEST_F(RescueTest, WhereTheFirstPlaceTakesNoFileTheFormGoesHome) {
     expectRescued("home/invoice.frm.save.1");
 }
 
-TEST_F(RescueTest, AFullDiskLeavesNoPartFileAndTheFormGoesHome) {
-    // A file system of two pages, one of them taken: the form's 4510 bytes
-    // fill it before they are all written. Only where this process may
-    // mount one.
-    const SmallFileSystem small("small", "8k");
-    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+TEST_F(RescueTest, AFullDiskLeavesNoPartFile) {
     EditorState.formFileName = "small/invoice.frm";
-    writeBytes("small/filler", "x");
-
-    EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save"));
-    expectRescued("home/invoice.frm.save");
-    EXPECT_EQ(namesIn("small"), std::set<std::string>{"filler"});
+    // A file system of two pages, one of them taken, where this process may
+    // mount one: the form's 4510 bytes fill it before they are all written,
+    // and the form goes home.
+    const SmallFileSystem small("small", "8k");
+    if (small.mounted()) {
+        writeBytes("small/filler", "x");
+        EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save"));
+        expectRescued("home/invoice.frm.save");
+        EXPECT_EQ(namesIn("small"), std::set<std::string>{"filler"});
+        return;
+    }
+    // Otherwise a file size limit, which holds at home as well.
+    const int status = exitStatusInChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return rescueForm() == "the edited form could not be saved: Disk full" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_empty("small"));
+    EXPECT_TRUE(fs::is_empty("home"));
 }
 
 TEST_F(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
