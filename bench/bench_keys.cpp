@@ -5,6 +5,7 @@
 // needs for the same change, and the ratio; then CPU time and system calls
 // per key, the time to the first full screen and the peak memory.
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -478,7 +479,6 @@ struct Editor {
 struct Results {
     Cost startScreen, move, scroll, repaint, undoView, oops, menuMove, menuScroll;
     double cpuPerKey = -1;
-    double systemPerKey = -1;  // the part of it spent in the kernel
     std::string cpuNote;
     std::map<std::string, double> callsPerKey;
     double startMs = -1;
@@ -501,8 +501,7 @@ bool pressAlternately(Session& session, const Editor& editor, int count, bool on
 
 // One run for the timing: start, reach the form, press the keys, leave;
 // the program's CPU time in microseconds, or -1.
-long timedRun(const Editor& editor, const std::vector<std::string>& argv, int keys, bool onForm, long* peakKb = nullptr,
-              long* systemUs = nullptr) {
+long timedRun(const Editor& editor, const std::vector<std::string>& argv, int keys, bool onForm, long* peakKb = nullptr) {
     Session session(argv);
     if (!session.waitUntil(editor.firstScreen)) return -1;
     std::string why;
@@ -512,27 +511,21 @@ long timedRun(const Editor& editor, const std::vector<std::string>& argv, int ke
     if (peakKb != nullptr) *peakKb = peakMemoryKb(session.pid());
     editor.quit(session);
     const std::optional<rusage> usage = session.finish();
-    if (usage && systemUs != nullptr) *systemUs = microseconds(usage->ru_stime);
     return usage ? cpuMicroseconds(*usage) : -1;
 }
 
 void measureTimes(const Editor& editor, Results& results, bool onForm) {
     std::vector<double> perKey;
-    std::vector<double> systemPerKey;
     for (int run = 0; run < TIMING_RUNS; ++run) {
-        long systemWith = 0;
-        long systemWithout = 0;
-        const long with = timedRun(editor, editor.argv, TIMED_KEYS, onForm, run == 0 ? &results.peakKb : nullptr, &systemWith);
-        const long without = timedRun(editor, editor.argv, 0, onForm, nullptr, &systemWithout);
+        const long with = timedRun(editor, editor.argv, TIMED_KEYS, onForm, run == 0 ? &results.peakKb : nullptr);
+        const long without = timedRun(editor, editor.argv, 0, onForm);
         if (with < 0 || without < 0) {
             results.cpuNote = "a timing run failed";
             return;
         }
         perKey.push_back(static_cast<double>(with - without) / TIMED_KEYS);
-        systemPerKey.push_back(static_cast<double>(systemWith - systemWithout) / TIMED_KEYS);
     }
     results.cpuPerKey = median(perKey);
-    results.systemPerKey = median(systemPerKey);
     if (!onForm) results.cpuNote = "Right/Left in the main menu";
 
     std::vector<double> starts;
@@ -724,6 +717,46 @@ Editor vimEditor(const std::filesystem::path& textFile, const std::vector<std::s
     return editor;
 }
 
+// The floor: a program that only takes each key from the terminal and
+// writes an answer of the same shape as the editor's (a status digit and
+// the cursor's address), so what it costs is the terminal's and the
+// kernel's share of every key.
+int answerKeysOnly() {
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios raw = saved;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    auto put = [](std::string_view bytes) { return write(STDOUT_FILENO, bytes.data(), bytes.size()) >= 0; };
+    put("\x1b[?1049h\x1b[H\x1b[2J\x1b[25;2H\x1b[7mBOX\x1b[m  LINE\x1b[25;70HY= 1 X= 1\x1b[H");
+    char bytes[256];
+    for (;;) {
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) break;
+        const std::string_view key(bytes, static_cast<std::size_t>(count));
+        if (key == "q") break;
+        if (key == "\x1b[C") put("\x1b[78G2\x1b[;2H");
+        if (key == "\x1b[D") put("\x1b[78G1\x1b[H");
+    }
+    put("\x1b[?1049l");
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return 0;
+}
+
+Editor floorEditor() {
+    Editor editor;
+    editor.name = "floor";
+    editor.argv = {std::filesystem::canonical("/proc/self/exe").string(), "--answer-keys-only"};
+    editor.firstScreen = [](const Emulator& s) {
+        return rowStartsWith(s, 25, " BOX  LINE") && rowHas(s, 25, "Y= 1 X= 1");
+    };
+    editor.toForm = [](Session&, std::string&) { return true; };
+    editor.right = "\x1b[C";
+    editor.left = "\x1b[D";
+    editor.quit = [](Session& session) { session.send("q"); };
+    return editor;
+}
+
 // ---------------------------------------------------------- the table
 
 std::string number(double value, int decimals = 0) {
@@ -768,7 +801,8 @@ std::string callsText(const std::map<std::string, double>& calls) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--answer-keys-only") return answerKeysOnly();
     const std::vector<std::string> form = formLines();
     char folderTemplate[] = "/tmp/formedit-bench-XXXXXX";
     if (mkdtemp(folderTemplate) == nullptr) {
@@ -789,6 +823,8 @@ int main() {
     const bool withVim = access("/usr/bin/vim", X_OK) == 0;
     Results vim;
     if (withVim) vim = measureEditor(vimEditor(textFile, form), form, folder, false);
+    Results floor;
+    measureTimes(floorEditor(), floor, true);
     std::filesystem::remove_all(folder);
 
     std::printf("What each key costs, in a pseudo-terminal of 80 x 25 with TERM=%s, on a form of 55 lines.\n", TERM);
@@ -808,7 +844,7 @@ int main() {
     costRow("bytes: main menu, highlight move", ours.menuMove, nullptr);
     costRow("bytes: main menu, Down scrolls the view", ours.menuScroll, nullptr);
     valueRow("CPU per key, us (cursor Right/Left; l/h)", ours.cpuPerKey, vim.cpuPerKey, withVim, 1, ours.cpuNote);
-    valueRow("  of which in the kernel, us", ours.systemPerKey, vim.systemPerKey, withVim, 1);
+    valueRow("CPU per key, us: a program that only answers", floor.cpuPerKey, -1, false, 1, "the kernel's share");
     const auto calls = [](const Results& r) {
         const auto total = r.callsPerKey.find("total");
         return total != r.callsPerKey.end() ? total->second : -1.0;
