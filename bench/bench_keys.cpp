@@ -128,7 +128,7 @@ std::vector<std::string> formLines() {
 
 std::string utf8Line(const std::string& codes) {
     std::string text;
-    for (char c : codes) text += utf8(cp437Glyph(static_cast<unsigned char>(c)));
+    for (char c : codes) text += utf8Bytes(cp437Glyph(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -324,7 +324,7 @@ private:
         }
     }
 
-    static std::size_t glyphBytes(char32_t c) { return c == 0 ? 1 : utf8(c).size(); }
+    static std::size_t glyphBytes(char32_t c) { return c == 0 ? 1 : utf8Bytes(c).size(); }
 
     std::size_t bytes_ = 0;
     int row_ = 0;     // the cursor; 0 unknown

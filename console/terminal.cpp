@@ -209,22 +209,6 @@ std::vector<std::string> noticeLines(int width, int height) {
     return shown;
 }
 
-// The UTF-8 bytes of a code point below U+10000 (every glyph of the set).
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 static_assert(sizeof(Cell) == 2, "rows are compared as bytes");
 
 using Row = std::array<Cell, SCREEN_COLUMNS>;
@@ -321,7 +305,7 @@ void readCapabilities(TerminalCapabilities& caps) {
         caps.styles[static_cast<std::size_t>(attribute)] = style;
         caps.erasesLikeBlank[static_cast<std::size_t>(attribute)] = style.background < 0 && !style.reverse;
     }
-    for (int code = 0; code < 256; ++code) caps.glyphs[static_cast<std::size_t>(code)] = utf8(cp437Glyph(code));
+    for (int code = 0; code < 256; ++code) caps.glyphs[static_cast<std::size_t>(code)] = utf8Bytes(cp437Glyph(code));
     for (std::string& text : caps.addresses) text.clear();
     for (std::string& text : caps.columnMoves) text.clear();
     for (std::string& text : caps.rightMoves) text.clear();

@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include "console/cp437.h"
+
 namespace {
 
 int onTermProp(VTermProp prop, VTermValue* value, void* self) {
@@ -24,26 +26,6 @@ VTermScreenCallbacks screenCallbacks() {
 const VTermScreenCallbacks SCREEN_CALLBACKS = screenCallbacks();
 
 }  // namespace
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 Emulator::Emulator(int rows, int columns) : rows_(rows), columns_(columns) {
     vt_ = vterm_new(rows, columns);
@@ -79,7 +61,7 @@ std::string Emulator::rowText(int row) const {
     std::string text;
     for (int column = 1; column <= columns_; ++column) {
         const char32_t c = cellChar(row, column);
-        text += utf8(c == 0 ? U' ' : c);
+        text += utf8Bytes(c == 0 ? U' ' : c);
     }
     return text;
 }

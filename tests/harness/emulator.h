@@ -49,6 +49,3 @@ private:
     bool altScreen_ = false;
     std::function<void(std::string_view)> answer_;
 };
-
-// The UTF-8 bytes of a code point.
-std::string utf8(char32_t c);
