@@ -44,6 +44,12 @@ struct EditorRecord {
     int anchorRow = 0;
     int anchorColumn = 0;
     int lastMarkColumn = 0;
+    // The block last copied: its upper left corner, last form line and
+    // width; CopyBuffer slots blockTop to blockBottom hold its rows.
+    int blockTop = 0;
+    int blockLeft = 0;
+    int blockBottom = 0;
+    int blockWidth = 0;
     std::string formFileName;
     std::string dirMask = "*.*";
     int pitchCode = 8;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "block/block_command.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
@@ -13,6 +14,11 @@
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
 #include "editor/message_line.h"
+#include "print/print_command.h"
+#include "tools/box_tool.h"
+#include "tools/draw_tool.h"
+#include "tools/line_tool.h"
+#include "tools/text_tool.h"
 
 namespace {
 
@@ -26,14 +32,14 @@ struct MainMenuEntry {
 // One entry per main menu item, in menu order. An item whose command is
 // still missing leads straight back to the menu, without its preparation.
 constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
-    {takeSnapshot, nullptr},      // BOX
-    {takeSnapshot, nullptr},      // LINE
-    {takeSnapshot, nullptr},      // TEXT
-    {takeSnapshot, nullptr},      // DRAW
+    {takeSnapshot, boxTool},      // BOX
+    {takeSnapshot, lineTool},     // LINE
+    {takeSnapshot, textTool},     // TEXT
+    {takeSnapshot, drawTool},     // DRAW
     {clearMessageLine, nullptr},  // DISK
     {nullptr, undoLastChange},    // OOPS
-    {takeSnapshot, nullptr},      // BLOCK
-    {nullptr, nullptr},           // PRINT
+    {takeSnapshot, blockCommand}, // BLOCK
+    {nullptr, printCommand},      // PRINT
     {nullptr, eraseForm},         // ERASE
     {nullptr, quitProgram},       // QUIT
 }};
