@@ -40,7 +40,7 @@ constexpr const char* TERM = "xterm-256color";
 // Keys the timing runs press, and runs of each kind whose median is taken.
 constexpr int TIMED_KEYS = 1000;
 constexpr int TRACED_KEYS = 200;
-constexpr int TIMING_RUNS = 5;
+constexpr int TIMING_RUNS = 7;
 constexpr int START_RUNS = 5;
 
 // ---------------------------------------------------------------- the form
@@ -188,7 +188,8 @@ std::size_t digits(int n) { return std::to_string(n).size(); }
 
 // The least a terminal needs for the change from one picture to the next,
 // in the shortest ANSI forms: cursor addresses with their defaults left out
-// (or a column address, or a move right, on the same row), a scroll of rows
+// (or on the same row a column address, a move right, a carriage return or
+// a backspace), a scroll of rows
 // 1-24 inside a scroll region kept set (a line feed on row 24, a reverse
 // index on row 1, SU/SD for more rows), the changed cells' UTF-8 glyphs,
 // blanks at the end of a row as one erase, reverse video on and off, and the
@@ -224,8 +225,9 @@ private:
         if (row == row_ && column == column_) return 0;
         std::size_t cost = addressCost(row, column);
         if (row == row_ && column_ > 0) {
-            cost = std::min(cost, 3 + (column == 1 ? 0 : digits(column)));                  // CSI n G
+            cost = std::min(cost, 3 + (column == 1 ? 0 : digits(column)));  // CSI n G
             if (column > column_) cost = std::min(cost, 3 + (column - column_ == 1 ? 0 : digits(column - column_)));  // CSI n C
+            if (column == 1 || column == column_ - 1) cost = 1;  // CR, BS
         }
         return cost;
     }
@@ -478,6 +480,7 @@ struct Editor {
 
 struct Results {
     Cost startScreen, move, scroll, repaint, undoView, oops, menuMove, menuScroll;
+    bool onForm = true;  // the keys move a cursor on the form, not the menu highlight
     double cpuPerKey = -1;
     std::string cpuNote;
     std::map<std::string, double> callsPerKey;
@@ -514,30 +517,40 @@ long timedRun(const Editor& editor, const std::vector<std::string>& argv, int ke
     return usage ? cpuMicroseconds(*usage) : -1;
 }
 
-void measureTimes(const Editor& editor, Results& results, bool onForm) {
-    std::vector<double> perKey;
+// CPU per key and start-up time of every editor, their runs taken in turn
+// so that the load of a shared machine falls on all of them alike.
+void measureTimes(const std::vector<std::pair<const Editor*, Results*>>& editors) {
+    std::vector<std::vector<double>> perKey(editors.size());
     for (int run = 0; run < TIMING_RUNS; ++run) {
-        const long with = timedRun(editor, editor.argv, TIMED_KEYS, onForm, run == 0 ? &results.peakKb : nullptr);
-        const long without = timedRun(editor, editor.argv, 0, onForm);
-        if (with < 0 || without < 0) {
-            results.cpuNote = "a timing run failed";
-            return;
+        for (std::size_t i = 0; i < editors.size(); ++i) {
+            const auto& [editor, results] = editors[i];
+            if (!results->cpuNote.empty() && results->cpuNote != "Right/Left in the main menu") continue;
+            const long with = timedRun(*editor, editor->argv, TIMED_KEYS, results->onForm, run == 0 ? &results->peakKb : nullptr);
+            const long without = timedRun(*editor, editor->argv, 0, results->onForm);
+            if (with < 0 || without < 0) {
+                results->cpuNote = "a timing run failed";
+                continue;
+            }
+            perKey[i].push_back(static_cast<double>(with - without) / TIMED_KEYS);
         }
-        perKey.push_back(static_cast<double>(with - without) / TIMED_KEYS);
     }
-    results.cpuPerKey = median(perKey);
-    if (!onForm) results.cpuNote = "Right/Left in the main menu";
-
-    std::vector<double> starts;
+    std::vector<std::vector<double>> starts(editors.size());
     for (int run = 0; run < START_RUNS; ++run) {
-        Session session(editor.argv);
-        if (!session.waitUntil(editor.firstScreen)) break;
-        starts.push_back(session.sinceStart());
-        session.settle(20);
-        editor.quit(session);
-        session.finish();
+        for (std::size_t i = 0; i < editors.size(); ++i) {
+            const Editor& editor = *editors[i].first;
+            Session session(editor.argv);
+            if (!session.waitUntil(editor.firstScreen)) continue;
+            starts[i].push_back(session.sinceStart());
+            session.settle(20);
+            editor.quit(session);
+            session.finish();
+        }
     }
-    results.startMs = median(starts);
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        Results& results = *editors[i].second;
+        if (results.cpuNote != "a timing run failed") results.cpuPerKey = median(perKey[i]);
+        results.startMs = median(starts[i]);
+    }
 }
 
 void measureCalls(const Editor& editor, Results& results, const std::filesystem::path& folder, bool onForm) {
@@ -592,7 +605,8 @@ Results measureEditor(const Editor& editor, const std::vector<std::string>& form
         }
         editor.quit(session);
         session.finish();
-        measureTimes(editor, results, false);
+        results.onForm = false;
+        results.cpuNote = "Right/Left in the main menu";
         measureCalls(editor, results, folder, false);
         return results;
     }
@@ -639,7 +653,6 @@ Results measureEditor(const Editor& editor, const std::vector<std::string>& form
     editor.quit(session);
     session.finish();
 
-    measureTimes(editor, results, true);
     measureCalls(editor, results, folder, true);
     return results;
 }
@@ -819,12 +832,17 @@ int main(int argc, char** argv) {
         for (const std::string& line : form) text << utf8Line(line) << "\n";
     }
 
-    const Results ours = measureEditor(formeditEditor(formFile), form, folder, true);
+    const Editor formedit = formeditEditor(formFile);
+    const Editor vimEditing = vimEditor(textFile, form);
+    const Editor floorAnswering = floorEditor();
+    Results ours = measureEditor(formedit, form, folder, true);
     const bool withVim = access("/usr/bin/vim", X_OK) == 0;
     Results vim;
-    if (withVim) vim = measureEditor(vimEditor(textFile, form), form, folder, false);
+    if (withVim) vim = measureEditor(vimEditing, form, folder, false);
     Results floor;
-    measureTimes(floorEditor(), floor, true);
+    std::vector<std::pair<const Editor*, Results*>> timed = {{&formedit, &ours}, {&floorAnswering, &floor}};
+    if (withVim) timed.push_back({&vimEditing, &vim});
+    measureTimes(timed);
     std::filesystem::remove_all(folder);
 
     std::printf("What each key costs, in a pseudo-terminal of 80 x 25 with TERM=%s, on a form of 55 lines.\n", TERM);

@@ -233,6 +233,7 @@ std::uint64_t rowHash(const Row& row) {
 struct TerminalCapabilities {
     std::string clear, eraseLine, scrollForward, scrollBack, resetStyle, bold, reverse, blink;
     std::string hideCursor, showCursor, enterScreen, leaveScreen, ringBell, marginsOff, marginsOn;
+    std::string home, carriageReturn, cursorLeft;
     std::string cursorAddress, columnAddress, cursorRight, region, setForeground, setBackground;
     // Writing the last cell of the screen scrolls it (auto margins without
     // the pending wrap).
@@ -286,6 +287,9 @@ void readCapabilities(TerminalCapabilities& caps) {
     if (caps.ringBell.empty()) caps.ringBell = capabilityText("flash");
     caps.marginsOff = capabilityText("rmam");
     caps.marginsOn = capabilityText("smam");
+    caps.home = capabilityText("home");
+    caps.carriageReturn = capabilityText("cr");
+    caps.cursorLeft = capabilityText("cub1");
     caps.cursorAddress = capabilityText("cup");
     caps.columnAddress = capabilityText("hpa");
     caps.cursorRight = capabilityText("cuf");
@@ -682,17 +686,22 @@ void TerminalBackend::writeCell(int row, int column) {
 
 // Moves the terminal's cursor by the shortest of: rewriting the few cells
 // between (when the terminal already shows them as the model has them, in
-// the style in effect), a move along the row, or a full address.
+// the style in effect), a move along the row, the home position, or a full
+// address.
 void TerminalBackend::moveTo(int row, int column) {
     if (cursorRow_ == row && cursorColumn_ == column) return;
     TerminalCapabilities& caps = *caps_;
     const std::string* best = &caps.address(row, column);
+    auto consider = [&best](const std::string& move) {
+        if (!move.empty() && move.size() < best->size()) best = &move;
+    };
+    if (row == 1 && column == 1) consider(caps.home);
     if (cursorRow_ == row && cursorColumn_ > 0) {
-        const std::string& along = caps.alongRow(column);
-        if (!along.empty() && along.size() < best->size()) best = &along;
+        consider(caps.alongRow(column));
+        if (column == 1) consider(caps.carriageReturn);
+        if (column == cursorColumn_ - 1) consider(caps.cursorLeft);
         if (column > cursorColumn_) {
-            const std::string& right = caps.right(column - cursorColumn_);
-            if (!right.empty() && right.size() < best->size()) best = &right;
+            consider(caps.right(column - cursorColumn_));
             std::size_t rewrite = 0;
             for (int c = cursorColumn_; c < column && rewrite < best->size(); ++c) {
                 const Cell& cell = model_.at(row, c);
