@@ -496,8 +496,9 @@ void TerminalBackend::readSize(bool paint) {
         columns_ = std::max(tigetnum("cols"), 1);
     }
     buildHandlerRestore();
-    // A resize may reset the scroll region and the picture; both are made
-    // again.
+    // A resize may or may not reset the scroll region, and the picture is
+    // unknown: the region becomes the whole screen until a scroll needs it.
+    if (regionSet_) out_ += expanded(caps_->region, 0, rows_ - 1);
     regionSet_ = false;
     shownValid_ = false;
     cursorRow_ = cursorColumn_ = 0;
