@@ -479,7 +479,7 @@ struct Editor {
 };
 
 struct Results {
-    Cost startScreen, move, scroll, repaint, undoView, oops, menuMove, menuScroll;
+    Cost startScreen, move, scroll, repaint, undoView, oops, oopsBox, menuMove, menuScroll;
     bool onForm = true;  // the keys move a cursor on the form, not the menu highlight
     double cpuPerKey = -1;
     std::string cpuNote;
@@ -573,6 +573,38 @@ void measureCalls(const Editor& editor, Results& results, const std::filesystem:
     results.callsPerKey["total"] = total;
 }
 
+// Draws a single box from line 5, column 10 to line 8, column 30 with BOX,
+// then counts what OOPS sends to take it away again.
+Cost undoBox(Session& session, const std::vector<std::string>& form) {
+    auto keys = [](const std::string& key, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += key;
+        return text;
+    };
+    session.send("\r");
+    if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, "Mark upper left corner"); }, 1s)) {
+        return {-1, 0, "no BOX prompt"};
+    }
+    session.send(keys("\x1b[B", 4) + keys("\x1b[C", 9) + "\r");
+    if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, "Mark lower right corner"); }, 1s)) {
+        return {-1, 0, "no second corner"};
+    }
+    session.send(keys("\x1b[B", 3) + keys("\x1b[C", 20) + "\r");
+    if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, "Line Type: "); }, 1s)) {
+        return {-1, 0, "no style menu"};
+    }
+    session.send("\r");
+    if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, " BOX  LINE") && s.cellChar(8, 30) == U'\u2518'; }, 1s)) {
+        return {-1, 0, "no box"};
+    }
+    session.settle();
+    const std::string line5 = utf8Line(form[4]);
+    const std::string line8 = utf8Line(form[7]);
+    return measureStep(session, "o\r", [&](const Emulator& s) {
+        return s.rowText(5) == line5 && s.rowText(8) == line8 && s.cellReverse(25, 2);
+    });
+}
+
 Results measureEditor(const Editor& editor, const std::vector<std::string>& form, const std::filesystem::path& folder,
                       bool menuKeys) {
     Results results;
@@ -649,6 +681,7 @@ Results measureEditor(const Editor& editor, const std::vector<std::string>& form
         // Esc leaves BOX through the undo, which rewrites the view; then OOPS.
         results.undoView = measureStep(session, "\x1b", [](const Emulator& s) { return s.cellReverse(25, 2); });
         results.oops = measureStep(session, "o\r", [](const Emulator& s) { return s.cellReverse(25, 2) && !s.cellReverse(25, 32); });
+        results.oopsBox = undoBox(session, form);
     }
     editor.quit(session);
     session.finish();
@@ -858,7 +891,8 @@ int main(int argc, char** argv) {
     costRow("bytes: one-line scroll, Down on row 24 (j)", ours.scroll, withVim ? &vim.scroll : nullptr);
     costRow("bytes: view repaint, Home from the end (gg)", ours.repaint, withVim ? &vim.repaint : nullptr);
     costRow("bytes: Esc from BOX, the undo's rewrite", ours.undoView, nullptr);
-    costRow("bytes: OOPS's view rewrite", ours.oops, nullptr);
+    costRow("bytes: OOPS's view rewrite, nothing to undo", ours.oops, nullptr);
+    costRow("bytes: OOPS's view rewrite, undoing a box", ours.oopsBox, nullptr);
     costRow("bytes: main menu, highlight move", ours.menuMove, nullptr);
     costRow("bytes: main menu, Down scrolls the view", ours.menuScroll, nullptr);
     valueRow("CPU per key, us (cursor Right/Left; l/h)", ours.cpuPerKey, vim.cpuPerKey, withVim, 1, ours.cpuNote);
