@@ -546,9 +546,18 @@ void TerminalBackend::update() {
     }
     if (!shownValid_) {
         useDefaultStyle();
-        out_ += caps.clear;
-        for (Row& row : shown_.cells) row.fill(Cell{32, 7});
-        cursorRow_ = cursorColumn_ = 1;
+        if (!caps.clear.empty()) {
+            out_ += caps.clear;
+            for (Row& row : shown_.cells) row.fill(Cell{32, 7});
+            cursorRow_ = cursorColumn_ = 1;
+        } else {
+            // No way to clear: every cell is taken as different, so all are drawn.
+            for (int row = 1; row <= SCREEN_ROWS; ++row) {
+                for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+                    shown_.at(row, column).code = static_cast<std::uint8_t>(model_.at(row, column).code ^ 1);
+                }
+            }
+        }
         shownValid_ = true;
     } else {
         scrollIfWorthIt();
