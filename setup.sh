@@ -19,7 +19,7 @@ install_missing() {
 
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang)
-BENCH_PACKAGES=(libbenchmark-dev)
+BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
 
 configure_and_build() {
   cmake -S . -B build "$@" >/dev/null

@@ -3,6 +3,8 @@
 // drawn as glyphs, so no code of a form ever acts on the terminal.
 #pragma once
 
+#include <string>
+
 // The Unicode code point drawn for a cell code 0-255: 0 as a blank, 1-31 and
 // 127 as their symbol glyphs, 255 as a no-break space.
 char32_t cp437Glyph(int code);
@@ -11,3 +13,6 @@ char32_t cp437Glyph(int code);
 // none. The glyphs of 1-31 and 127 never map back, so a pasted arrow cannot
 // act as a control key; ASCII is left to the caller.
 int cp437Code(char32_t character);
+
+// The UTF-8 bytes of a Unicode code point, as a terminal takes them.
+std::string utf8Bytes(char32_t character);
