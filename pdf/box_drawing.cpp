@@ -76,7 +76,7 @@ constexpr double SHADE_INK[] = {0.25, 0.5, 0.75};  // 176-178
 // at most this many points either side of the centre, so that lines of one
 // row meet across a change of pitch.
 constexpr double DOUBLE_SHARE_ACROSS = 0.2;  // of the width, for vertical strokes
-constexpr double DOUBLE_SHARE_DOWN = 0.12;   // of the height, for horizontal strokes
+constexpr double DOUBLE_SHARE_DOWN = 0.16;   // of the height, for horizontal strokes
 constexpr double DOUBLE_OFFSET_LIMIT = 1.44;
 
 // How far past the centre (towards the opposite edge) a single stroke goes,
