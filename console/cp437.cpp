@@ -66,3 +66,20 @@ int cp437Code(char32_t character) {
     if (found == table.end() || found->first != character) return -1;
     return found->second;
 }
+
+std::string cp437Utf8(int code) {
+    const char32_t glyph = cp437Glyph(code);
+    std::string text;
+    if (glyph < 0x80) {
+        text += static_cast<char>(glyph);
+    } else if (glyph < 0x800) {
+        text += static_cast<char>(0xc0 | (glyph >> 6));
+        text += static_cast<char>(0x80 | (glyph & 0x3f));
+    } else {
+        // Every glyph of the table lies in the Basic Multilingual Plane.
+        text += static_cast<char>(0xe0 | (glyph >> 12));
+        text += static_cast<char>(0x80 | ((glyph >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (glyph & 0x3f));
+    }
+    return text;
+}

@@ -41,26 +41,6 @@ constexpr double UNDERLINE_DROP = 0.1;
 constexpr double STROKE = 0.7;
 constexpr double BOLD_STROKE = 1.1;
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
-}
-
 bool familyIs(FcPattern* pattern, const char* family) {
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
@@ -105,7 +85,7 @@ MonospaceFace loadFace(bool bold) {
     cairo_scaled_font_t* font = cairo_scaled_font_create(loaded.face, &size, &identity, options);
     cairo_font_options_destroy(options);
     for (int code = 0; code < 256; ++code) {
-        const std::string text = utf8(cp437Glyph(code));
+        const std::string text = cp437Utf8(code);
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
         if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
@@ -216,7 +196,7 @@ void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const
     if (scripted) baseline = character.script == Script::Superscript ? SUPERSCRIPT_BASELINE : SUBSCRIPT_BASELINE;
     const double left = cell.left + (1.0 - scale) * cell.width / 2;
     run.glyphs.push_back({face.glyphs[character.code], left, cell.top + baseline * height});
-    const std::string text = utf8(cp437Glyph(character.code));
+    const std::string text = cp437Utf8(character.code);
     run.clusters.push_back({static_cast<int>(text.size()), 1});
     run.text += text;
 }

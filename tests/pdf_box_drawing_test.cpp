@@ -50,19 +50,6 @@ int strokesAlong(const Image& image, int x0, int y0, int dx, int dy, int length)
     return strokes;
 }
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) return std::string(1, static_cast<char>(c));
-    if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-    } else {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    }
-    out += static_cast<char>(0x80 | (c & 0x3f));
-    return out;
-}
-
 // A character drawn large, and where its cell lies in the image.
 struct Drawn {
     Image image;
@@ -76,9 +63,9 @@ Drawn drawGlyph(int code) {
     cairo_select_font_face(image.context, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(image.context, 200);
     cairo_text_extents_t block;
-    cairo_text_extents(image.context, utf8(cp437Glyph(219)).c_str(), &block);
+    cairo_text_extents(image.context, cp437Utf8(219).c_str(), &block);
     cairo_move_to(image.context, 20 - block.x_bearing, 20 - block.y_bearing);
-    cairo_show_text(image.context, utf8(cp437Glyph(code)).c_str());
+    cairo_show_text(image.context, cp437Utf8(code).c_str());
     cairo_surface_flush(image.surface);
     return {image, 20, 20, static_cast<int>(block.width), static_cast<int>(block.height)};
 }

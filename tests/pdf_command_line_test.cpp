@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/command_line.h"
+#include "tests/temporary_directory.h"
 
 namespace {
 
@@ -75,17 +75,8 @@ TEST(PdfCommandLine, PercentNStandsForTheNumber) {
     EXPECT_EQ(expandOutputName("plain.pdf", 7), "plain.pdf");
 }
 
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public TemporaryDirectoryTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/formedit-pdf-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    std::string path(const std::string& name) const { return directory + "/" + name; }
-
     void touch(const std::string& name) const { std::ofstream(path(name)) << "old"; }
 
     std::string claim(const std::string& pattern) const {
@@ -94,8 +85,6 @@ protected:
         close(output.descriptor);
         return output.name.substr(directory.size() + 1);
     }
-
-    std::string directory;
 };
 
 TEST_F(OutputFileTest, EachJobTakesTheSmallestFreeNumber) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temporary_directory.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -39,17 +41,8 @@ std::string slurp(const std::string& path) {
 
 void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-class PdfProgramTest : public ::testing::Test {
+class PdfProgramTest : public TemporaryDirectoryTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/formedit-pdf-program-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    std::string path(const std::string& name) const { return directory + "/" + name; }
-
     // Runs the program, or a tool, with the bytes on standard input and
     // standard output and error in files (or standard output on `terminal`).
     Result run(const std::vector<std::string>& command, const std::string& input = "", int terminal = -1) const {
@@ -81,8 +74,6 @@ protected:
         arguments.insert(arguments.begin(), FORMEDIT_PDF_BINARY);
         return run(arguments, input);
     }
-
-    std::string directory;
 };
 
 // A form of 55 lines of 80 columns, and the stream its print job sends.
