@@ -44,9 +44,23 @@ struct EditorRecord {
     int anchorRow = 0;
     int anchorColumn = 0;
     int lastMarkColumn = 0;
+    // The block last copied: its upper left corner, last form line and
+    // width; CopyBuffer slots blockTop to blockBottom hold its rows.
+    int blockTop = 0;
+    int blockLeft = 0;
+    int blockBottom = 0;
+    int blockWidth = 0;
     std::string formFileName;
     std::string dirMask = "*.*";
     int pitchCode = 8;
+    // The DISK dialogues: which one runs, whether the user declined to
+    // overwrite, and the text last typed at a file name prompt (named by a
+    // failed listing).
+    bool saveInProgress = false;
+    bool loadInProgress = false;
+    bool listingInProgress = false;
+    bool overwriteDeclined = false;
+    std::string lastTypedName;
 };
 
 extern EditorRecord EditorState;
@@ -93,5 +107,6 @@ constexpr int CODE_LIST_LAST = 254;
 // CodeList text of code c at index c - CODE_LIST_FIRST.
 extern std::array<std::string, CODE_LIST_LAST - CODE_LIST_FIRST + 1> CodeList;
 
-// Puts every record back to its state before start-up (for tests).
+// Puts every record back to its state before start-up, with no file open
+// and no error handler installed (for tests).
 void resetEditor();

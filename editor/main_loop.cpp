@@ -6,13 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "block/block_command.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
+#include "disk/form_files.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
 #include "editor/message_line.h"
+#include "print/print_command.h"
+#include "tools/box_tool.h"
+#include "tools/draw_tool.h"
+#include "tools/line_tool.h"
+#include "tools/text_tool.h"
 
 namespace {
 
@@ -23,17 +30,16 @@ struct MainMenuEntry {
     void (*command)();
 };
 
-// One entry per main menu item, in menu order. An item whose command is
-// still missing leads straight back to the menu, without its preparation.
+// One entry per main menu item, in menu order.
 constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
-    {takeSnapshot, nullptr},      // BOX
-    {takeSnapshot, nullptr},      // LINE
-    {takeSnapshot, nullptr},      // TEXT
-    {takeSnapshot, nullptr},      // DRAW
-    {clearMessageLine, nullptr},  // DISK
+    {takeSnapshot, boxTool},      // BOX
+    {takeSnapshot, lineTool},     // LINE
+    {takeSnapshot, textTool},     // TEXT
+    {takeSnapshot, drawTool},     // DRAW
+    {clearMessageLine, diskMenu}, // DISK
     {nullptr, undoLastChange},    // OOPS
-    {takeSnapshot, nullptr},      // BLOCK
-    {nullptr, nullptr},           // PRINT
+    {takeSnapshot, blockCommand}, // BLOCK
+    {nullptr, printCommand},      // PRINT
     {nullptr, eraseForm},         // ERASE
     {nullptr, quitProgram},       // QUIT
 }};
@@ -67,7 +73,6 @@ void mainLoop() {
         const int choice = EditorState.menuChoice;
         if (choice < 1 || choice > static_cast<int>(MAIN_MENU_COMMANDS.size())) continue;
         const MainMenuEntry& entry = MAIN_MENU_COMMANDS[choice - 1];
-        if (entry.command == nullptr) continue;
         if (entry.preparation != nullptr) entry.preparation();
         entry.command();
     }
