@@ -445,12 +445,22 @@ TEST_F(PdfProgramTest, FailuresSayWhyAndLeaveNoPdf) {
     EXPECT_EQ(noDirectory.status, 1);
     EXPECT_EQ(noDirectory.err, "formedit-pdf: " + path("none/form-1.pdf") + ": No such file or directory\n");
 
-    // A full disk: the partial PDF is removed.
+    // Without the font nothing is drawn, and the job's name stays free.
+    spit(path("no-fonts.conf"), "<?xml version=\"1.0\"?><fontconfig><dir>" + path("none") + "</dir><cachedir>" +
+                                    path("cache") + "</cachedir></fontconfig>");
+    setenv("FONTCONFIG_FILE", path("no-fonts.conf").c_str(), 1);
+    const Result noFont = render({"-o", path("form-%n.pdf")}, printJob(Form{}, Pitch::Ten));
+    unsetenv("FONTCONFIG_FILE");
+    EXPECT_EQ(noFont.status, 1);
+    EXPECT_EQ(noFont.err, "formedit-pdf: the font DejaVu Sans Mono is not installed (Debian package fonts-dejavu-core)\n");
+    EXPECT_FALSE(std::filesystem::exists(path("form-1.pdf")));
+
+    // A full disk: the write fails with its reason, and the device stays.
     if (std::filesystem::exists("/dev/full")) {
         const Result full = render({"-o", "/dev/full"}, printJob(testForm(), Pitch::Ten));
         EXPECT_EQ(full.status, 1);
         EXPECT_EQ(full.err, "formedit-pdf: /dev/full: No space left on device\n");
-        EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "a device is never removed";
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
 }
 
