@@ -86,3 +86,5 @@ std::string utf8Bytes(char32_t c) {
     }
     return out;
 }
+
+std::string cp437Utf8(int code) { return utf8Bytes(cp437Glyph(code)); }
