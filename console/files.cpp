@@ -12,6 +12,7 @@
 
 #include "console/file_names.h"
 #include "console/pipe_write.h"
+#include "console/printer.h"
 #include "console/service_error.h"
 
 namespace {
@@ -306,6 +307,8 @@ std::string readLine(std::size_t limit) {
 }
 
 void closeAllFiles() {
+    // The printer stream is closed too, whatever becomes of the file.
+    closePrinterStream();
     if (Channel.mode == ChannelMode::Writing) {
         finishWriting();
     } else {

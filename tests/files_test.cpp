@@ -216,7 +216,9 @@ TEST_F(FilesTest, ASaveReplacesTheFileAndKeepsItsPermissionBitsOwnerAndGroup) {
     chmod("form.frm", 0640);
     // Only root may give a file to another owner, and keep it so.
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown("form.frm", 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(chown("form.frm", 65534, 65534), 0);
+    }
     struct stat before {};
     ASSERT_EQ(stat("form.frm", &before), 0);
 
@@ -227,7 +229,9 @@ TEST_F(FilesTest, ASaveReplacesTheFileAndKeepsItsPermissionBitsOwnerAndGroup) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    if (root) EXPECT_EQ(after.st_uid, 65534u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+    }
     EXPECT_EQ(namesIn("."), std::set<std::string>{"form.frm"});
 }
 
