@@ -18,7 +18,7 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang)
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang dpkg-dev file groff-base)
 BENCH_PACKAGES=(libbenchmark-dev)
 
 configure_and_build() {

@@ -1,11 +1,17 @@
-// The program's entry point: starts the terminal, runs the editor, and on
-// every way out puts the terminal back as it was before it exits.
+// The program's entry point: reads the command line before the terminal is
+// touched, runs what it asks for, and on every way out of the editor puts
+// the terminal back as it was before it exits.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/program_exit.h"
 #include "console/terminal.h"
+#include "editor/command_line.h"
 #include "editor/form_model.h"
 #include "editor/start_up.h"
 
@@ -21,9 +27,16 @@ int failWith(const char* what) {
     return 1;
 }
 
-}  // namespace
+// Writes a text on standard output; status 1 with a report when it could
+// not be written whole (a closed pipe, a full disk).
+int writeStandardOutput(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "formedit: write error: %s\n", std::strerror(errno));
+    return 1;
+}
 
-int main() {
+// The interactive editor, with no arguments exactly as it has always been.
+int runEditor() {
     try {
         terminal.start();
         setBackend(&terminal);
@@ -45,4 +58,22 @@ int main() {
     } catch (...) {
         return failWith("unexpected failure");
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.mode) {
+    case RunMode::Help:
+        return writeStandardOutput(usageText());
+    case RunMode::Version:
+        return writeStandardOutput(versionText());
+    case RunMode::UsageError:
+        std::fputs(usageErrorText(line.problem).c_str(), stderr);
+        return USAGE_ERROR_STATUS;
+    default:
+        break;
+    }
+    return runEditor();
 }
