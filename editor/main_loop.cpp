@@ -14,6 +14,10 @@
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
 #include "editor/message_line.h"
+#include "tools/box_tool.h"
+#include "tools/draw_tool.h"
+#include "tools/line_tool.h"
+#include "tools/text_tool.h"
 
 namespace {
 
@@ -27,10 +31,10 @@ struct MainMenuEntry {
 // One entry per main menu item, in menu order. An item whose command is
 // still missing leads straight back to the menu, without its preparation.
 constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
-    {takeSnapshot, nullptr},      // BOX
-    {takeSnapshot, nullptr},      // LINE
-    {takeSnapshot, nullptr},      // TEXT
-    {takeSnapshot, nullptr},      // DRAW
+    {takeSnapshot, boxTool},      // BOX
+    {takeSnapshot, lineTool},     // LINE
+    {takeSnapshot, textTool},     // TEXT
+    {takeSnapshot, drawTool},     // DRAW
     {clearMessageLine, nullptr},  // DISK
     {nullptr, undoLastChange},    // OOPS
     {takeSnapshot, blockCommand}, // BLOCK

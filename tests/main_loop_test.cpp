@@ -47,8 +47,7 @@ struct ItemCase {
 
 TEST_F(MainLoopTest, ItemsWithoutACommandGoBackToTheMenuWithoutASnapshot) {
     const std::vector<ItemCase> cases = {
-        {"BOX", {ENTER}},        {"LINE", {"l", ENTER}},  {"TEXT", {"t", ENTER}},
-        {"DRAW", {"d", ENTER}},  {"DISK", {"d", "d", ENTER}},
+        {"DISK", {"d", "d", ENTER}},
         {"PRINT", {"p", ENTER}},
     };
     for (const ItemCase& c : cases) {

@@ -1,0 +1,54 @@
+// The steps the drawing tools share.
+#include "tools/tool_steps.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "editor/cursor.h"
+#include "editor/form_model.h"
+#include "editor/menu_bar.h"
+#include "editor/message_line.h"
+
+bool markPosition(std::string_view prompt, void (*move)()) {
+    clearMessageLine();
+    printText(prompt);
+    move();
+    return EditorState.keyCode != CODE_ESC;
+}
+
+int chooseWithoutScrolling(std::string_view question, int menuId) {
+    clearMessageLine();
+    printText(question);
+    EditorState.currentMenu = menuId;
+    EditorState.menuScrollDisabled = true;
+    selectFromMenu();
+    EditorState.menuScrollDisabled = false;
+    return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
+}
+
+bool drawCharChosen() {
+    if (!EditorState.drawChar.empty()) return true;
+    reportNoDrawChar();
+    return false;
+}
+
+unsigned char drawCharCode() {
+    assert(EditorState.drawChar.size() == 1);
+    return static_cast<unsigned char>(EditorState.drawChar[0]);
+}
+
+void showCharacter(unsigned char code, int row, int column) {
+    fastPrint(std::string(1, static_cast<char>(code)), row, column);
+}
+
+void writeIntoForm(int line, int column, std::string_view text) {
+    assert(column >= 1 && column <= FORM_COLUMNS);
+    std::string& formLine = FormBuffer[line];
+    assert(formLine.size() == static_cast<std::size_t>(FORM_COLUMNS));
+    const std::size_t at = static_cast<std::size_t>(column - 1);
+    const std::size_t room = formLine.size() - at;
+    formLine.replace(at, std::min(text.size(), room), text.substr(0, room));
+}
