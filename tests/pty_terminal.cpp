@@ -112,6 +112,16 @@ void PtyTerminal::showShellText(std::string_view text) {
 }
 
 void PtyTerminal::start(const std::string& binary, const std::string& term, const std::string& lang) {
+    launch(binary, {}, {}, term, lang);
+}
+
+void PtyTerminal::startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
+                                     const std::string& directory, const std::string& term) {
+    launch(binary, arguments, directory, term, "C.UTF-8");
+}
+
+void PtyTerminal::launch(const std::string& binary, const std::vector<std::string>& arguments,
+                         const std::string& directory, const std::string& term, const std::string& lang) {
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
@@ -122,13 +132,17 @@ void PtyTerminal::start(const std::string& binary, const std::string& term, cons
         dup2(slave_, 2);
         close(master_);
         if (slave_ > 2) close(slave_);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
         setenv("TERM", term.c_str(), 1);
         setenv("LANG", lang.c_str(), 1);
         unsetenv("LC_ALL");
         unsetenv("LC_CTYPE");
         unsetenv("TMUX");
         unsetenv("STY");
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
 }

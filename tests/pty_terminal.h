@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -25,6 +26,9 @@ public:
     void showShellText(std::string_view text);
     // Starts the binary with the given TERM (and LANG) in the terminal.
     void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8");
+    // Starts the binary with arguments, in the given working directory.
+    void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
+                            const std::string& directory, const std::string& term);
     void send(std::string_view bytes);
     // Makes the terminal this process's standard input and output (for a
     // backend run in the test itself) until detach.
@@ -71,6 +75,8 @@ public:
 
 private:
     bool readOnce(int timeoutMs);
+    void launch(const std::string& binary, const std::vector<std::string>& arguments, const std::string& directory,
+                const std::string& term, const std::string& lang);
 
     int rows_;
     int columns_;
