@@ -14,6 +14,7 @@
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
 #include "editor/message_line.h"
+#include "print/print_command.h"
 #include "tools/box_tool.h"
 #include "tools/draw_tool.h"
 #include "tools/line_tool.h"
@@ -38,7 +39,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {clearMessageLine, nullptr},  // DISK
     {nullptr, undoLastChange},    // OOPS
     {takeSnapshot, blockCommand}, // BLOCK
-    {nullptr, nullptr},           // PRINT
+    {nullptr, printCommand},      // PRINT
     {nullptr, eraseForm},         // ERASE
     {nullptr, quitProgram},       // QUIT
 }};

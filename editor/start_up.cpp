@@ -6,8 +6,10 @@
 
 #include "console/console.h"
 #include "console/conversions.h"
+#include "console/printer.h"
 #include "editor/form_model.h"
 #include "editor/main_loop.h"
+#include "print/printer_codes.h"
 
 namespace {
 
@@ -76,9 +78,10 @@ void buildStartUpState() {
     UndoBuffer = FormLines{};
     CopyBuffer = FormLines{};
 
-    // The printer control strings and the printer line width are set here
-    // once the print subsystem exists.
-    EditorState.pitchCode = 8;
+    buildPrinterCodes();
+    EditorState.pitchCode = CODE_10_CPI;
+    // The print job's lines run to their end: the stream adds no line ends.
+    setPrinterWidth(255);
 
     EditorState.dirMask = "*.*";
 

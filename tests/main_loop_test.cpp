@@ -48,7 +48,6 @@ struct ItemCase {
 TEST_F(MainLoopTest, ItemsWithoutACommandGoBackToTheMenuWithoutASnapshot) {
     const std::vector<ItemCase> cases = {
         {"DISK", {"d", "d", ENTER}},
-        {"PRINT", {"p", ENTER}},
     };
     for (const ItemCase& c : cases) {
         startAfresh();

@@ -1,0 +1,30 @@
+// The printer stream: bytes for the printer, each sent at once, with a line
+// feed after every carriage return. FORMEDIT_PRINTER says where they go: a
+// device or a file, which stays open from the first byte until it is closed,
+// or "|" and a shell command, which takes each job on its standard input.
+#pragma once
+
+#include <string_view>
+
+// The printer line width. With 255 the stream adds no line end of its own;
+// with another width a line end follows the printable byte that reaches that
+// column. The width stays when the stream is closed.
+void setPrinterWidth(int width);
+
+// Sends the bytes in order, a line feed after every carriage return; the
+// stream opens at the first byte. Fails with 68 when there is no printer
+// there, 27 when it is out of paper, 24 when it takes no byte for the time
+// allowed, 25 for any other fault.
+void printerWrite(std::string_view text);
+// printerWrite of the text, then a carriage return and one line feed.
+void printerWriteLine(std::string_view text);
+
+// Ends a print job. A command's pipe is closed and the command waited for,
+// so that a spooler prints the job: 25 when it ends with a non-zero status,
+// 24 when it does not end in the time allowed (it is then stopped). A device
+// or a file stays open for the next job.
+void endPrinterJob();
+
+// Closes the stream and forgets its column. A command still taking a job is
+// stopped first, so that a broken job never reaches the spooler.
+void closePrinterStream();

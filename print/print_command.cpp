@@ -1,0 +1,114 @@
+// The PRINT command: the PRINT menu, the pitch menu, and the marking of
+// attribute spans, one start mark and one end mark in a form line.
+#include "print/print_command.h"
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "editor/cursor.h"
+#include "editor/form_model.h"
+#include "editor/main_loop.h"
+#include "editor/menu_bar.h"
+#include "editor/message_line.h"
+#include "print/print_job.h"
+#include "print/printer_codes.h"
+
+namespace {
+
+constexpr int PRINT_ITEM_PRINT = 1;
+constexpr int PRINT_ITEM_ATTRIBUTE = 2;
+constexpr int PRINT_ITEM_WIDTH = 3;
+
+// The pitchCode of each item of the pitch menu; the last item goes back.
+constexpr std::array<int, 3> PITCH_CODES = {CODE_10_CPI, CODE_12_CPI, CODE_CONDENSED};
+
+void showPrompt(const std::string& prompt) {
+    clearMessageLine();
+    printText(prompt);
+}
+
+bool blankUnderCursor() { return charAt(EditorState.cursorRow, EditorState.cursorColumn) == ' '; }
+
+void refuseMark() { showMessageAndWait("Attribute must be placed on a space.  Press <ANY KEY> "); }
+
+std::string markText(unsigned char mark) { return std::string(1, static_cast<char>(mark)); }
+
+}  // namespace
+
+int printMenuChoice(int menu) {
+    clearMessageLine();
+    EditorState.currentMenu = menu;
+    selectFromMenu();
+    return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
+}
+
+void printCommand() {
+    for (;;) {
+        switch (printMenuChoice(MENU_PRINT)) {
+        case PRINT_ITEM_PRINT:
+            printJob();
+            return;
+        case PRINT_ITEM_ATTRIBUTE:
+            if (!markAttribute()) return;
+            break;
+        case PRINT_ITEM_WIDTH:
+            setPitch();
+            break;
+        default:  // Esc or MAIN-MENU
+            return;
+        }
+    }
+}
+
+void setPitch() {
+    const int choice = printMenuChoice(MENU_PITCH);
+    if (choice >= 1 && choice <= static_cast<int>(PITCH_CODES.size())) EditorState.pitchCode = PITCH_CODES[choice - 1];
+}
+
+// The snapshot is taken once an attribute is chosen, so that OOPS takes back
+// the last span placed and Esc while marking puts back the form as it was
+// before this span. The start mark is on the screen only until the end mark
+// is accepted; then both go into the form line.
+bool markAttribute() {
+    EditorRecord& s = EditorState;
+    for (;;) {
+        const int choice = printMenuChoice(MENU_ATTRIBUTE);
+        if (choice < 1 || choice > static_cast<int>(PRINT_ATTRIBUTES.size())) return true;
+        const PrintAttribute& attribute = PRINT_ATTRIBUTES[choice - 1];
+        takeSnapshot();
+
+        showPrompt("Mark column to start " + std::string(attribute.name) + ".  (Esc-Main Menu)");
+        moveCursor();
+        if (s.keyCode == CODE_ESC) {
+            cancelCommand();
+            return false;
+        }
+        if (!blankUnderCursor()) {
+            refuseMark();
+            continue;
+        }
+        fastPrint(markText(attribute.startMark), s.cursorRow, s.cursorColumn);
+        s.anchorColumn = s.cursorColumn;
+
+        // With the start mark on column 80 the cursor cannot leave it, and
+        // the mark itself refuses the end there.
+        showPrompt("Mark column to end " + std::string(attribute.name) + ".  (Esc-Main Menu)");
+        moveCursorInRow();
+        if (s.keyCode == CODE_ESC) {
+            cancelCommand();
+            return false;
+        }
+        if (!blankUnderCursor()) {
+            fastPrint(" ", s.cursorRow, s.anchorColumn);
+            refuseMark();
+            continue;
+        }
+        s.lastMarkColumn = s.cursorColumn;
+        fastPrint(markText(attribute.endMark), s.cursorRow, s.cursorColumn);
+        std::string& line = FormBuffer[s.cursorLine];
+        line[s.anchorColumn - 1] = static_cast<char>(attribute.startMark);
+        line[s.lastMarkColumn - 1] = static_cast<char>(attribute.endMark);
+    }
+}

@@ -1,0 +1,47 @@
+// The printer control strings of the ESC/P printer (attributes, pitches and
+// qualities), built once at start-up, and the attribute marks of the form
+// that the print job turns into them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// Indices of printerCodes; index 0 is not used.
+constexpr int CODE_BOLD_ON = 1;
+constexpr int CODE_BOLD_OFF = 2;
+constexpr int CODE_SUPERSCRIPT_ON = 3;
+constexpr int CODE_SUPERSCRIPT_OFF = 4;
+constexpr int CODE_UNDERLINE_ON = 5;
+constexpr int CODE_UNDERLINE_OFF = 6;
+constexpr int CODE_NOTHING = 7;
+constexpr int CODE_10_CPI = 8;
+constexpr int CODE_12_CPI = 9;
+constexpr int CODE_CONDENSED = 10;
+constexpr int PRINTER_CODE_COUNT = 11;
+
+extern std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
+extern std::string finalQualityCode;
+extern std::string draftQualityCode;
+
+// Builds printerCodes 1-10 and the two quality strings.
+void buildPrinterCodes();
+
+// A print attribute: its name in the prompts, the marks that start and end
+// one of its spans in the form, the printerCodes those marks print as, and
+// whether they print at all in condensed.
+struct PrintAttribute {
+    std::string_view name;
+    unsigned char startMark;
+    unsigned char endMark;
+    int onCode;
+    int offCode;
+    bool printedInCondensed;
+};
+
+// BOLD, SUPER-SCRIPT and UNDERLINE, in the order of their menu.
+inline constexpr std::array<PrintAttribute, 3> PRINT_ATTRIBUTES = {{
+    {"bold", 2, 1, CODE_BOLD_ON, CODE_BOLD_OFF, false},
+    {"super-script", 16, 17, CODE_SUPERSCRIPT_ON, CODE_SUPERSCRIPT_OFF, true},
+    {"underline", 23, 18, CODE_UNDERLINE_ON, CODE_UNDERLINE_OFF, true},
+}};

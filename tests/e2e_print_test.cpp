@@ -1,0 +1,75 @@
+// End-to-end: the real binary prints through FORMEDIT_PRINTER. A command's
+// output never reaches the screen, and a printer that fails leaves the
+// editor running.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/pty_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
+
+class EndToEndPrint : public ::testing::Test {
+protected:
+    std::string directory;
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "formedit-e2e-print-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        setenv("FORMEDIT_PRINTER_TIMEOUT", "2", 1);
+    }
+    void TearDown() override {
+        unsetenv("FORMEDIT_PRINTER");
+        unsetenv("FORMEDIT_PRINTER_TIMEOUT");
+        std::filesystem::remove_all(directory);
+    }
+
+    // PRINT in the main menu, then PRINT, DRAFT and START PRINTING.
+    static void printInDraft(PtyTerminal& term) { term.send("P\r\r\r\r"); }
+
+    static void quit(PtyTerminal& term) {
+        term.send("Q\r");
+        ASSERT_TRUE(term.waitForText(25, "Are sure you want to quit ?   NO  YES"));
+        term.send("Y\r");
+    }
+};
+
+TEST_F(EndToEndPrint, ACommandGetsTheJobAndItsOutputStaysOffTheScreen) {
+    const std::string job = directory + "/job";
+    setenv("FORMEDIT_PRINTER", ("|cat > " + job + "; echo out; echo err >&2").c_str(), 1);
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    printInDraft(term);
+    ASSERT_TRUE(term.waitUntil([&] { return std::filesystem::exists(job) && std::filesystem::file_size(job) == 4526; }));
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    term.pump(200ms);
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.rowText(r), std::string(80, ' ')) << r;
+    quit(term);
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+TEST_F(EndToEndPrint, AFailingPrinterIsReportedAndTheEditorKeepsRunning) {
+    for (const std::string& destination : {std::string("|false"), std::string("/dev/full"), directory + "/no/such"}) {
+        setenv("FORMEDIT_PRINTER", destination.c_str(), 1);
+        PtyTerminal term(25, 80);
+        term.start(FORMEDIT_BINARY, "xterm-256color");
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << destination;
+        printInDraft(term);
+        ASSERT_TRUE(term.waitForText(25, "Printer error: ")) << destination << ": " << term.rowText(25);
+        term.send("x");
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << destination;
+        quit(term);
+        EXPECT_EQ(term.waitExit(), 0) << destination;
+    }
+}
+
+}  // namespace

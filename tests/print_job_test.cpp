@@ -1,0 +1,261 @@
+// The print job: the bytes that reach the printer for each quality, pitch
+// and kind of character, compared byte for byte through the real printer
+// stream writing to a file; the menus that send nothing; and printers that
+// fail while the editor goes on.
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "console/printer.h"
+#include "console/service_error.h"
+#include "editor/main_loop.h"
+#include "print/print_command.h"
+#include "print/print_job.h"
+#include "tests/editor_test_fixture.h"
+#include "tests/printer_fixture.h"
+
+namespace {
+
+using namespace std::literals;
+
+const std::string DRAFT = "\033x\0"s;
+const std::string FINAL = "\033x\1"s;
+const std::string TEN_CPI = "\022\033P";
+const std::string TWELVE_CPI = "\022\033M";
+const std::string CONDENSED = "\033P\017";
+const std::string BLANK_LINE = std::string(80, ' ');
+
+// A form line: the text, then blanks to column 80.
+std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
+
+// The bytes of one job: the quality, the pitch and its line end, the 55
+// printed lines (blank unless given) each with its line end, the draft
+// reset and the form feed.
+std::string jobBytes(const std::string& quality, const std::string& pitch,
+                     const std::map<int, std::string>& printedLines = {}) {
+    std::string bytes = quality + pitch + "\r\n";
+    for (int n = 1; n <= FORM_LINES; ++n) {
+        const auto given = printedLines.find(n);
+        bytes += (given == printedLines.end() ? BLANK_LINE : given->second) + "\r\n";
+    }
+    return bytes + DRAFT + "\r\n" + "\f\r\n";
+}
+
+class PrintJobTest : public EditorTest {
+protected:
+    TestPrinter printer;
+    std::string printerFile;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        printer.install();
+        printerFile = printer.file;
+    }
+    void TearDown() override {
+        printer.remove();
+        EditorTest::TearDown();
+    }
+
+    static void printTo(const std::string& destination) { TestPrinter::printTo(destination); }
+    std::string printed() const { return printer.printed(); }
+
+    // Prints the form at the pitch in the quality chosen by the keys (Enter
+    // for DRAFT, "f" and Enter for FINAL), confirming with Enter; true when
+    // the job returned without waiting for another key.
+    bool printsWith(int pitchCode, const std::vector<std::string>& qualityKeys = {ENTER}) {
+        EditorState.pitchCode = pitchCode;
+        for (const std::string& k : qualityKeys) backend.keys.push_back(k);
+        queue({ENTER});
+        return !runsOutOfKeys([] { printJob(); });
+    }
+
+    // Shows the form's lines in the view, as the editor would.
+    static void showForm() {
+        for (int r = 1; r <= VIEW_ROWS; ++r) fastPrint(FormBuffer[r], r, 1);
+    }
+};
+
+TEST_F(PrintJobTest, TheBlankFormInDraftAt10CpiIsTheWholeStreamOf4526Bytes) {
+    ASSERT_TRUE(printsWith(8));
+    const std::string expected = "\033x\0\022\033P\r\n"s + [] {
+        std::string lines;
+        for (int n = 0; n < 55; ++n) lines += std::string(80, ' ') + "\r\n";
+        return lines;
+    }() + "\033x\0\r\n\f\r\n"s;
+    ASSERT_EQ(expected.size(), 4526u);
+    EXPECT_EQ(printed(), expected);
+}
+
+struct StreamCase {
+    const char* story;
+    int pitchCode;
+    std::vector<std::string> qualityKeys;
+    std::string quality;
+    std::string pitch;
+};
+
+TEST_F(PrintJobTest, EachQualityAndPitchStartsTheJobWithItsCodesAndEndsInDraft) {
+    const std::vector<StreamCase> cases = {
+        {"FINAL at 10 cpi", 8, {"f", ENTER}, FINAL, TEN_CPI},
+        {"DRAFT at 12 cpi", 9, {ENTER}, DRAFT, TWELVE_CPI},
+        {"DRAFT condensed", 10, {ENTER}, DRAFT, CONDENSED},
+        {"FINAL condensed", 10, {RIGHT, ENTER}, FINAL, CONDENSED},
+    };
+    for (const StreamCase& c : cases) {
+        startAfresh();
+        printer.startAgain();
+        ASSERT_TRUE(printsWith(c.pitchCode, c.qualityKeys)) << c.story;
+        EXPECT_EQ(printed(), jobBytes(c.quality, c.pitch)) << c.story;
+    }
+}
+
+TEST_F(PrintJobTest, TwoJobsInARowEachSetTheirOwnPitch) {
+    // WIDTH, 12 CPI, then PRINT, DRAFT, START PRINTING; then again at 10 CPI.
+    queue({"w", ENTER, "1", ENTER, ENTER, ENTER, ENTER});
+    EXPECT_FALSE(runsOutOfKeys([] { printCommand(); }));
+    queue({"w", ENTER, ENTER, ENTER, ENTER, ENTER});
+    EXPECT_FALSE(runsOutOfKeys([] { printCommand(); }));
+    EXPECT_EQ(printed(), jobBytes(DRAFT, TWELVE_CPI) + jobBytes(DRAFT, TEN_CPI));
+}
+
+struct LineCase {
+    const char* story;
+    std::string formText;
+    int pitchCode;
+    std::string pitch;
+    std::string printedLine;
+};
+
+TEST_F(PrintJobTest, AttributeMarksPrintAsABlankAndTheirCodeBoldNotInCondensed) {
+    // Line 7: a bold start mark in column 2, "Total", the end mark in 8.
+    const std::string bold = " \x02Total\x01";
+    const std::string boldWithCodes = " " " \033E" "Total" " \033F" + std::string(72, ' ');
+    const std::string boldAsBlanks = " " " " "Total" " " + std::string(72, ' ');
+    ASSERT_EQ(boldWithCodes.size() + 2, 86u);
+    ASSERT_EQ(boldAsBlanks.size() + 2, 82u);
+    const std::string others = "\x10sup\x11 \x17und\x12";
+    const std::string othersWithCodes =
+        " \033S\0" "sup" " \033T" " " " \033-\1" "und" " \033-\0"s + std::string(69, ' ');
+    const std::vector<LineCase> cases = {
+        {"bold at 10 cpi", bold, 8, TEN_CPI, boldWithCodes},
+        {"bold at 12 cpi", bold, 9, TWELVE_CPI, boldWithCodes},
+        {"bold in condensed", bold, 10, CONDENSED, boldAsBlanks},
+        {"superscript and underline at 10 cpi", others, 8, TEN_CPI, othersWithCodes},
+        {"superscript and underline at 12 cpi", others, 9, TWELVE_CPI, othersWithCodes},
+        {"superscript and underline in condensed", others, 10, CONDENSED, othersWithCodes},
+    };
+    for (const LineCase& c : cases) {
+        startAfresh();
+        printer.startAgain();
+        FormBuffer[7] = formLine(c.formText);
+        ASSERT_TRUE(printsWith(c.pitchCode)) << c.story;
+        EXPECT_EQ(printed(), jobBytes(DRAFT, c.pitch, {{7, c.printedLine}})) << c.story;
+    }
+}
+
+TEST_F(PrintJobTest, OtherControlCodesPrintAsBlanksAndEveryOtherCodeUnchanged) {
+    // Control codes that are not marks, a carriage return and a line feed
+    // among them, so that no printed line breaks where the form has none.
+    FormBuffer[1] = formLine("a\x00\x05\r\n\x1b\x0c\x1f\x03z"s);
+    std::string boxes;
+    for (int code = 179; code <= 218; ++code) boxes += static_cast<char>(code);
+    FormBuffer[2] = formLine(boxes + "\x7f\xfe\xff ~");
+    ASSERT_TRUE(printsWith(8));
+    EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{1, formLine("a        z")}, {2, FormBuffer[2]}}));
+}
+
+struct LeaveCase {
+    const char* story;
+    std::vector<std::string> keys;
+};
+
+TEST_F(PrintJobTest, EscOrCancelInEitherMenuSendsNothing) {
+    const std::vector<LeaveCase> cases = {
+        {"Esc at the quality", {ESC}},
+        {"MAIN-MENU at the quality", {"m", ENTER}},
+        {"Esc at the confirmation", {ENTER, ESC}},
+        {"CANCEL at the confirmation", {"f", ENTER, "c", ENTER}},
+    };
+    for (const LeaveCase& c : cases) {
+        startAfresh();
+        for (const std::string& k : c.keys) backend.keys.push_back(k);
+        EXPECT_FALSE(runsOutOfKeys([] { printJob(); })) << c.story;
+        EXPECT_FALSE(std::filesystem::exists(printerFile)) << c.story;
+    }
+}
+
+TEST_F(PrintJobTest, TheMenusAskForQualityThenConfirmation) {
+    EXPECT_TRUE(runsOutOfKeys([] { printJob(); }));
+    EXPECT_EQ(textAt(MESSAGE_ROW, 1, 24), " DRAFT  FINAL  MAIN-MENU");
+    EXPECT_EQ(highlightedItem(MENU_QUALITY), 1);
+    queue({ENTER});
+    EXPECT_TRUE(runsOutOfKeys([] { printJob(); }));
+    EXPECT_EQ(textAt(MESSAGE_ROW, 1, 24), " START PRINTING  CANCEL ");
+    EXPECT_EQ(highlightedItem(MENU_PRINT_CONFIRM), 1);
+}
+
+TEST_F(PrintJobTest, TheUserSeesNowPrintingAndTheJobChangesNothing) {
+    FormBuffer[4] = formLine("\xda\xc4\xbf \x02name\x01");
+    showForm();
+    EditorState.pitchCode = 9;
+    ASSERT_TRUE(printsWith(9));
+    // Shown on the terminal although no key has been waited for since.
+    EXPECT_EQ(rowText(backend.shown, MESSAGE_ROW).substr(0, 16), "Now printing... ");
+    EXPECT_EQ(FormBuffer[4], formLine("\xda\xc4\xbf \x02name\x01"));
+    EXPECT_EQ(row(4), FormBuffer[4]);
+    EXPECT_EQ(EditorState.pitchCode, 9);
+    EXPECT_EQ(installedErrorHandler(), nullptr);
+    EXPECT_EQ(backend.bells, 0);
+}
+
+struct PrinterFailure {
+    const char* story;
+    std::string destination;
+    std::string message;
+};
+
+TEST_F(PrintJobTest, AFailingPrinterIsReportedAndTheEditorGoesOn) {
+    const std::vector<PrinterFailure> cases = {
+        {"a path that cannot be opened", "/nonexistent-formedit/printer",
+         "Printer error: Device unavailable.  Press <ANY KEY> "},
+        {"a device out of paper", "/dev/full", "Printer error: Out of paper.  Press <ANY KEY> "},
+        {"a command that fails at once", "|false", "Printer error: Device fault.  Press <ANY KEY> "},
+        {"a command that never reads", "|sleep 30", "Printer error: Device timeout.  Press <ANY KEY> "},
+    };
+    for (const PrinterFailure& c : cases) {
+        startAfresh();
+        closePrinterStream();
+        printTo(c.destination);
+        FormBuffer[2] = formLine("unsaved work");
+        showForm();
+
+        // PRINT, PRINT, DRAFT, START PRINTING: the message waits for a key.
+        queue({"p", ENTER, ENTER, ENTER, ENTER});
+        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); })) << c.story;
+        EXPECT_EQ(textAt(MESSAGE_ROW, 1, c.message.size()), c.message) << c.story;
+        EXPECT_EQ(backend.bells, 1) << c.story;
+        EXPECT_EQ(installedErrorHandler(), nullptr) << c.story;
+
+        // After a key the main menu comes back over the unchanged form.
+        backend.keys.clear();
+        queue({"p", ENTER, ENTER, ENTER, ENTER, "x"});
+        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); })) << c.story;
+        EXPECT_EQ(textAt(MESSAGE_ROW, 1, 11), " BOX  LINE ") << c.story;
+        EXPECT_EQ(highlightedItem(MENU_MAIN), 1) << c.story;
+        EXPECT_EQ(FormBuffer[2], formLine("unsaved work")) << c.story;
+        EXPECT_EQ(row(2), FormBuffer[2]) << c.story;
+    }
+}
+
+TEST_F(PrintJobTest, AfterAFailureTheNextJobGoesOutWhole) {
+    printTo("/dev/full");
+    queue({ENTER, ENTER, "x"});
+    ASSERT_FALSE(runsOutOfKeys([] { printJob(); }));
+    ASSERT_EQ(backend.bells, 1);
+
+    printTo(printerFile);
+    ASSERT_TRUE(printsWith(8));
+    EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI));
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The printer stream: the line feed after every carriage return, the line
+// width, a device or file that stays open and takes every job, a command that
+// takes one job each time, and the numbered failures of printers that fail.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/printer.h"
+#include "console/service_error.h"
+#include "tests/printer_fixture.h"
+
+namespace {
+
+using namespace std::literals;
+
+void ignoreError(int) {}
+
+class PrinterTest : public ::testing::Test {
+protected:
+    TestPrinter printer;
+    std::string directory;
+    std::string printerFile;
+
+    void SetUp() override {
+        printer.install();
+        directory = printer.directory;
+        printerFile = printer.file;
+        setPrinterWidth(255);
+    }
+    void TearDown() override { printer.remove(); }
+
+    static void printTo(const std::string& destination) { TestPrinter::printTo(destination); }
+    static std::string contentOf(const std::string& path) { return TestPrinter::contentOf(path); }
+    std::string printed() const { return printer.printed(); }
+
+    // The number the work fails with, 0 when it does not fail.
+    static int failureOf(const std::function<void()>& work) {
+        setErrorHandler(ignoreError);
+        int number = 0;
+        try {
+            work();
+        } catch (const ServiceError& failure) {
+            number = failure.number;
+        }
+        clearErrorHandler();
+        return number;
+    }
+
+    // A job too big for any pipe to hold while nobody reads it.
+    static void sendBigJob() {
+        const std::string line(1000, 'x');
+        for (int n = 0; n < 1000; ++n) printerWriteLine(line);
+        endPrinterJob();
+    }
+
+    // Whether the process whose number the command wrote to the file is gone.
+    static bool processGone(const std::string& pidFile) {
+        const int pid = std::atoi(contentOf(pidFile).c_str());
+        return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+    }
+};
+
+struct BytesCase {
+    const char* story;
+    std::function<void()> write;
+    std::string bytes;
+};
+
+TEST_F(PrinterTest, EveryCarriageReturnGetsALineFeedAndNothingElseChanges) {
+    const std::string long_line(300, 'y');
+    const std::vector<BytesCase> cases = {
+        {"empty text", [] { printerWrite(""); }, ""},
+        {"a lone carriage return", [] { printerWrite("\r"); }, "\r\n"},
+        {"a carriage return inside", [] { printerWrite("ab\rcd"); }, "ab\r\ncd"},
+        {"carriage return and line feed", [] { printerWrite("\r\n"); }, "\r\n\n"},
+        {"a lone line feed", [] { printerWrite("a\nb"); }, "a\nb"},
+        {"control codes and NUL", [] { printerWrite("\033-\0\x12\x0f\xff"sv); }, "\033-\0\x12\x0f\xff"s},
+        {"an empty line", [] { printerWriteLine(""); }, "\r\n"},
+        {"a line", [] { printerWriteLine("form"); }, "form\r\n"},
+        {"300 bytes at width 255", [&] { printerWriteLine(long_line); }, long_line + "\r\n"},
+    };
+    for (const BytesCase& c : cases) {
+        printer.startAgain();
+        c.write();
+        EXPECT_EQ(printed(), c.bytes) << c.story;
+    }
+}
+
+TEST_F(PrinterTest, AnotherWidthEndsTheLineAfterThePrintableByteThatReachesIt) {
+    const std::vector<BytesCase> cases = {
+        {"a long text", [] { printerWrite("abcdefghij"); }, "abcd\r\nefgh\r\nij"},
+        {"the count goes on across calls", [] { printerWrite("ab"); printerWrite("cde"); }, "abcd\r\ne"},
+        {"a carriage return starts the count again", [] { printerWrite("abc\rdefg"); }, "abc\r\ndefg\r\n"},
+        {"control codes take no column", [] { printerWrite("\x1b\x0f\x12" "ab"); printerWrite("c"); }, "\x1b\x0f\x12" "abc"},
+        {"a line end just after the width", [] { printerWriteLine("abcd"); }, "abcd\r\n\r\n"},
+    };
+    for (const BytesCase& c : cases) {
+        printer.startAgain();
+        setPrinterWidth(4);
+        c.write();
+        EXPECT_EQ(printed(), c.bytes) << c.story;
+    }
+}
+
+TEST_F(PrinterTest, AFileIsCreatedOrAppendedToAndStaysOpenUntilClosed) {
+    printerWrite("A");
+    EXPECT_EQ(printed(), "A");
+
+    // A new destination takes effect only once the stream has been closed;
+    // the end of a job leaves a file open.
+    const std::string second = directory + "/second";
+    printTo(second);
+    printerWrite("B");
+    endPrinterJob();
+    printerWrite("C");
+    EXPECT_EQ(printed(), "ABC");
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    closePrinterStream();
+    std::ofstream(second, std::ios::binary) << "old job ";
+    printerWrite("D");
+    EXPECT_EQ(contentOf(second), "old job D");
+    EXPECT_EQ(printed(), "ABC");
+}
+
+TEST_F(PrinterTest, ACommandGetsEachJobOnItsInputAndRunsOncePerJob) {
+    const std::string out = directory + "/out";
+    const std::string runs = directory + "/runs";
+    printTo("|cat >> " + out + "; echo run >> " + runs);
+    printerWriteLine("first job");
+    endPrinterJob();
+    // The pipe was closed at the end of the job: the command has finished.
+    EXPECT_EQ(contentOf(out), "first job\r\n");
+    printerWrite("second\r");
+    endPrinterJob();
+    EXPECT_EQ(contentOf(out), "first job\r\nsecond\r\n");
+    EXPECT_EQ(contentOf(runs), "run\nrun\n");
+}
+
+struct FailureCase {
+    const char* story;
+    std::string destination;
+    int number;
+};
+
+TEST_F(PrinterTest, PrintersThatCannotBeOpenedOrWrittenFailWithTheirNumbers) {
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<FailureCase> cases = {
+        {"a path in a directory that does not exist", directory + "/missing/printer", 68},
+        {"a directory", directory, 68},
+        {"a pipe with no reader", fifo, 68},
+        {"a command with no text", "|  ", 68},
+        {"a device out of room", "/dev/full", 27},
+        {"a command that ends at once with a failure", "|false", 25},
+        {"a command that reads the job and fails", "|cat >/dev/null; exit 3", 25},
+    };
+    for (const FailureCase& c : cases) {
+        closePrinterStream();
+        printTo(c.destination);
+        EXPECT_EQ(failureOf([] {
+                      printerWriteLine("job");
+                      endPrinterJob();
+                  }),
+                  c.number)
+            << c.story;
+    }
+}
+
+TEST_F(PrinterTest, AFileThatMayNotBeWrittenIsRefusedWithPermissionDenied) {
+    std::ofstream(printerFile) << "";
+    ASSERT_EQ(chmod(printerFile.c_str(), 0444), 0);
+    if (geteuid() != 0) {
+        EXPECT_EQ(failureOf([] { printerWrite("x"); }), 70);
+        return;
+    }
+    // Root may write any file: the attempt is made as an ordinary user.
+    ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        _exit(failureOf([] { printerWrite("x"); }));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 70);
+}
+
+TEST_F(PrinterTest, WithoutTheVariableTheDeviceIsNeverMadeIntoAFile) {
+    if (std::filesystem::exists("/dev/usb/lp0") || std::filesystem::exists("/dev/lp0")) {
+        GTEST_SKIP() << "this machine has a printer device";
+    }
+    unsetenv("FORMEDIT_PRINTER");
+    EXPECT_EQ(failureOf([] { printerWrite("x"); }), 68);
+    EXPECT_FALSE(std::filesystem::exists("/dev/lp0"));
+}
+
+TEST_F(PrinterTest, ACommandThatStopsReadingFailsWithoutEndingTheProgram) {
+    // SIGPIPE is at its default here: had the signal reached the program,
+    // the test would have died.
+    ASSERT_EQ(signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    printTo("|head -c 1 >/dev/null");
+    EXPECT_EQ(failureOf(sendBigJob), 25);
+}
+
+TEST_F(PrinterTest, ACommandThatTakesNothingTimesOutAndIsStopped) {
+    const std::string pidFile = directory + "/pid";
+    printTo("|echo $$ > " + pidFile + "; exec sleep 30");
+
+    // A small job fits into the pipe; the wait for the command's end fails.
+    EXPECT_EQ(failureOf([] {
+                  printerWriteLine("small job");
+                  endPrinterJob();
+              }),
+              24);
+    EXPECT_TRUE(processGone(pidFile));
+
+    // A big job fills the pipe; the write fails, and closing stops it.
+    std::filesystem::remove(pidFile);
+    EXPECT_EQ(failureOf(sendBigJob), 24);
+    closePrinterStream();
+    EXPECT_TRUE(processGone(pidFile));
+}
+
+// The SigIgn or SigBlk mask of /proc/PID/status, from the copy in the file.
+unsigned long long signalMask(const std::string& status, const std::string& field) {
+    const auto at = status.find(field + ":");
+    if (at == std::string::npos) return ~0ULL;
+    return std::stoull(status.substr(at + field.size() + 1), nullptr, 16);
+}
+
+TEST_F(PrinterTest, TheCommandRunsWithSigpipeAtItsDefaultWhateverTheProgramDoes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+    sigset_t pipeSignal;
+    sigset_t previousMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipeSignal, &previousMask);
+
+    const std::string status = directory + "/status";
+    printTo("|cat >/dev/null; cat /proc/$$/status > " + status);
+    printerWriteLine("job");
+    endPrinterJob();
+
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    const std::string text = contentOf(status);
+    const unsigned long long bit = 1ULL << (SIGPIPE - 1);
+    EXPECT_EQ(signalMask(text, "SigIgn") & bit, 0u) << text;
+    EXPECT_EQ(signalMask(text, "SigBlk") & bit, 0u) << text;
+}
+
+}  // namespace
