@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "console/pipe_write.h"
 #include "console/service_error.h"
 
 extern char** environ;
@@ -158,27 +159,6 @@ void openPrinterStream() {
                                           [](std::string_view path) { return access(path.data(), F_OK) == 0; });
         openPath(std::string(present == std::end(DEFAULT_DEVICES) ? DEFAULT_DEVICES[1] : *present), false);
     }
-}
-
-// Writes with SIGPIPE held back. A command that has stopped reading then
-// gives EPIPE, and the signal its pipe raised is taken away unseen: it must
-// never end the editor.
-ssize_t writeHoldingPipeSignal(int fd, std::string_view bytes) {
-    sigset_t pipeSignal;
-    sigset_t previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    const ssize_t sent = write(fd, bytes.data(), bytes.size());
-    const int error = errno;
-    if (sent < 0 && error == EPIPE) {
-        const timespec noWait{};
-        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return sent;
 }
 
 // Sends every byte, waiting while the printer is busy. The time allowed

@@ -1,3 +1,8 @@
 #include "console/program_exit.h"
 
-void exitProgram() { throw ProgramExit{0, 0, {}}; }
+#include "console/files.h"
+
+void exitProgram() {
+    closeAllFiles();
+    throw ProgramExit{0, 0, {}};
+}

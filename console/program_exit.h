@@ -13,5 +13,5 @@ struct ProgramExit {
     std::string message;
 };
 
-// Ends the program with exit status 0.
+// Closes every file, then ends the program with exit status 0.
 [[noreturn]] void exitProgram();

@@ -1,6 +1,9 @@
 // The form model's single records.
 #include "editor/form_model.h"
 
+#include "console/files.h"
+#include "console/service_error.h"
+
 FormLines FormBuffer;
 FormLines UndoBuffer;
 FormLines CopyBuffer;
@@ -15,4 +18,6 @@ void resetEditor() {
     EditorState = EditorRecord{};
     MenuTable = {};
     CodeList = {};
+    clearErrorHandler();
+    closeAllFiles();
 }

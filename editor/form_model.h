@@ -53,6 +53,14 @@ struct EditorRecord {
     std::string formFileName;
     std::string dirMask = "*.*";
     int pitchCode = 8;
+    // The DISK dialogues: which one runs, whether the user declined to
+    // overwrite, and the text last typed at a file name prompt (named by a
+    // failed listing).
+    bool saveInProgress = false;
+    bool loadInProgress = false;
+    bool listingInProgress = false;
+    bool overwriteDeclined = false;
+    std::string lastTypedName;
 };
 
 extern EditorRecord EditorState;
@@ -99,5 +107,6 @@ constexpr int CODE_LIST_LAST = 254;
 // CodeList text of code c at index c - CODE_LIST_FIRST.
 extern std::array<std::string, CODE_LIST_LAST - CODE_LIST_FIRST + 1> CodeList;
 
-// Puts every record back to its state before start-up (for tests).
+// Puts every record back to its state before start-up, with no file open
+// and no error handler installed (for tests).
 void resetEditor();

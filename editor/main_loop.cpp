@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
+#include "disk/form_files.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
@@ -29,14 +30,13 @@ struct MainMenuEntry {
     void (*command)();
 };
 
-// One entry per main menu item, in menu order. An item whose command is
-// still missing leads straight back to the menu, without its preparation.
+// One entry per main menu item, in menu order.
 constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, boxTool},      // BOX
     {takeSnapshot, lineTool},     // LINE
     {takeSnapshot, textTool},     // TEXT
     {takeSnapshot, drawTool},     // DRAW
-    {clearMessageLine, nullptr},  // DISK
+    {clearMessageLine, diskMenu}, // DISK
     {nullptr, undoLastChange},    // OOPS
     {takeSnapshot, blockCommand}, // BLOCK
     {nullptr, printCommand},      // PRINT
@@ -73,7 +73,6 @@ void mainLoop() {
         const int choice = EditorState.menuChoice;
         if (choice < 1 || choice > static_cast<int>(MAIN_MENU_COMMANDS.size())) continue;
         const MainMenuEntry& entry = MAIN_MENU_COMMANDS[choice - 1];
-        if (entry.command == nullptr) continue;
         if (entry.preparation != nullptr) entry.preparation();
         entry.command();
     }

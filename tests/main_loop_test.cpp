@@ -1,4 +1,4 @@
-// The main loop: Esc in the main menu, the items without a command yet,
+// The main loop: Esc in the main menu,
 // OOPS with and without a snapshot, ERASE and its two questions, and QUIT
 // with one or two questions.
 #include <vector>
@@ -38,28 +38,6 @@ TEST_F(MainLoopTest, EscInTheMainMenuShowsItAgainWithBoxHighlighted) {
     EXPECT_TRUE(mainMenuShown());
     EXPECT_EQ(statusText(), "Y= 4 X= 4  ");
     EXPECT_TRUE(viewShowsFrom(2));
-}
-
-struct ItemCase {
-    const char* item;
-    std::vector<std::string> keys;
-};
-
-TEST_F(MainLoopTest, ItemsWithoutACommandGoBackToTheMenuWithoutASnapshot) {
-    const std::vector<ItemCase> cases = {
-        {"DISK", {"d", "d", ENTER}},
-    };
-    for (const ItemCase& c : cases) {
-        startAfresh();
-        changeLine(2, "before");
-        for (const std::string& k : c.keys) backend.keys.push_back(k);
-        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); })) << c.item;
-        EXPECT_TRUE(mainMenuShown()) << c.item;
-        // Had a snapshot been taken, OOPS would bring "before" back.
-        changeLine(2, "after");
-        EXPECT_TRUE(runMainLoop({"o", ENTER})) << c.item;
-        EXPECT_EQ(FormBuffer[2].substr(0, 6), "after ") << c.item;
-    }
 }
 
 TEST_F(MainLoopTest, OopsBeforeAnySnapshotChangesNothing) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "console/printer.h"
 #include "console/service_error.h"
 #include "tests/printer_fixture.h"
@@ -132,6 +133,16 @@ TEST_F(PrinterTest, AFileIsCreatedOrAppendedToAndStaysOpenUntilClosed) {
     printerWrite("D");
     EXPECT_EQ(contentOf(second), "old job D");
     EXPECT_EQ(printed(), "ABC");
+}
+
+TEST_F(PrinterTest, ClosingAllFilesClosesThePrinterStreamToo) {
+    printerWrite("A");
+    const std::string second = directory + "/second";
+    printTo(second);
+    closeAllFiles();
+    printerWrite("B");
+    EXPECT_EQ(printed(), "A");
+    EXPECT_EQ(contentOf(second), "B");
 }
 
 TEST_F(PrinterTest, ACommandGetsEachJobOnItsInputAndRunsOncePerJob) {

@@ -1,0 +1,190 @@
+// Names on Linux and the error numbers of operating-system failures.
+#include "console/file_names.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include "console/cp437.h"
+#include "console/service_error.h"
+
+namespace {
+
+constexpr int BAD_FILE_NAME_OR_NUMBER = 52;
+constexpr int FILE_NOT_FOUND = 53;
+constexpr int DEVICE_IO_ERROR = 57;
+constexpr int BAD_FILE_NAME = 64;
+constexpr int TOO_MANY_FILES = 67;
+constexpr int PATH_NOT_FOUND = 76;
+// In the table: a missing entry, 53 or 76 by whether its directory exists.
+constexpr int MISSING_ENTRY = 0;
+
+struct ErrnoNumber {
+    int error;
+    int number;
+};
+
+// Every errno the file services expect, and its number. Anything else is 57,
+// or 53 when a file was opened for reading.
+constexpr std::array<ErrnoNumber, 24> ERRNO_NUMBERS = {{
+    {ENOENT, MISSING_ENTRY},
+    {ENOTDIR, 76},
+    {ELOOP, 76},
+    {EISDIR, 75},
+    {EACCES, 75},
+    {EPERM, 75},
+    {EEXIST, 75},
+    {EROFS, 70},
+    {ETXTBSY, 70},
+    {EBUSY, 70},
+    {ENOSPC, 61},
+    {EDQUOT, 61},
+    {EFBIG, 61},
+    {EMFILE, TOO_MANY_FILES},
+    {ENFILE, TOO_MANY_FILES},
+    {ENAMETOOLONG, 64},
+    {EINVAL, 64},
+    {EILSEQ, 64},
+    {ENXIO, 68},
+    {ENODEV, 68},
+    {EPIPE, 68},
+    {EIO, 57},
+    {ENOMEM, 57},
+    {ESTALE, 57},
+}};
+
+bool isDirectory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 character at the index and moves past it; a byte that
+// does not start a well-formed character gives U+FFFD and moves one byte.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    int size = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        c = lead & 0x07;
+    } else {
+        ++i;
+        return U'\uFFFD';
+    }
+    if (i + size > text.size()) {
+        ++i;
+        return U'\uFFFD';
+    }
+    for (int k = 1; k < size; ++k) {
+        const auto next = static_cast<std::uint8_t>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return U'\uFFFD';
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    const char32_t lowest = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
+    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return U'\uFFFD';
+    }
+    i += size;
+    return c;
+}
+
+constexpr char32_t NO_BREAK_SPACE = U'\u00A0';  // the glyph of code 255
+
+}  // namespace
+
+void checkFileName(std::string_view name, NameUse use, std::string_view where) {
+    if (name.empty()) failService(BAD_FILE_NAME_OR_NUMBER, where);
+    for (char c : name) {
+        const auto code = static_cast<std::uint8_t>(c);
+        const bool control = code < 32 || code == 127;
+        const bool wildcard = c == '*' || c == '?';
+        if (control || (wildcard && use == NameUse::OpenFile)) failService(BAD_FILE_NAME, where);
+    }
+}
+
+std::string diskName(std::string_view name) {
+    std::string result;
+    for (char c : name) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code < 128) {
+            result += c;
+        } else {
+            appendUtf8(result, cp437Glyph(code));
+        }
+    }
+    return result;
+}
+
+std::string shownName(std::string_view name) {
+    std::string result;
+    for (std::size_t i = 0; i < name.size();) {
+        const char32_t c = nextCodePoint(name, i);
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+            continue;
+        }
+        const int code = c == NO_BREAK_SPACE ? 255 : cp437Code(c);
+        result += code < 0 ? '?' : static_cast<char>(code);
+    }
+    return result;
+}
+
+int failureNumber(int error, FileOperation operation, const std::string& path) {
+    int number = operation == FileOperation::Reading ? FILE_NOT_FOUND : DEVICE_IO_ERROR;
+    for (const ErrnoNumber& entry : ERRNO_NUMBERS) {
+        if (entry.error == error) number = entry.number;
+    }
+    if (number == MISSING_ENTRY) {
+        // A listed directory that is missing is itself the missing path.
+        const bool directoryExists = operation != FileOperation::Listing && isDirectory(directoryOf(path));
+        number = directoryExists ? FILE_NOT_FOUND : PATH_NOT_FOUND;
+    }
+    if (number == TOO_MANY_FILES && operation != FileOperation::Writing) number = FILE_NOT_FOUND;
+    return number;
+}
+
+void failFromErrno(int error, FileOperation operation, const std::string& path, std::string_view where) {
+    failService(failureNumber(error, operation, path), where);
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string lastNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -1,0 +1,293 @@
+// The file channel on Linux: the safe replacement of a saved file, writing
+// in place to devices, and reading by the text-file rules in bounded memory.
+#include "console/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+
+#include "console/file_names.h"
+#include "console/pipe_write.h"
+#include "console/printer.h"
+#include "console/service_error.h"
+
+namespace {
+
+constexpr int BAD_FILE_NUMBER = 52;
+constexpr int INPUT_PAST_END = 62;
+constexpr int ACCESS_ERROR = 75;
+
+constexpr std::size_t BUFFER_SIZE = 512;
+// Links followed at most, as the kernel does, before a name counts as a loop.
+constexpr int MOST_LINKS = 40;
+
+enum class ChannelMode { Closed, Writing, Reading };
+
+struct FileChannel {
+    ChannelMode mode = ChannelMode::Closed;
+    int fd = -1;
+    // The file the user named, with its links followed.
+    std::string path;
+    // The new file that replaces path at the close; empty when writing in
+    // place (a device or a pipe).
+    std::string temporary;
+    std::array<char, BUFFER_SIZE> buffer{};
+    // Writing: bytes waiting in the buffer. Reading: the unread bytes are
+    // buffer[next] to buffer[filled - 1].
+    std::size_t filled = 0;
+    std::size_t next = 0;
+    bool dataEnded = false;
+};
+
+FileChannel Channel;
+
+// Closes the descriptor and drops a new file that will not replace the old
+// one, so that a failure leaves the disk as it was.
+void discardChannel() {
+    if (Channel.fd >= 0) close(Channel.fd);
+    if (!Channel.temporary.empty()) unlink(Channel.temporary.c_str());
+    Channel = FileChannel{};
+}
+
+[[noreturn]] void failWriting(int error, std::string_view where) {
+    const std::string path = Channel.path;
+    discardChannel();
+    failFromErrno(error, FileOperation::Writing, path, where);
+}
+
+// Writes every byte, or gives the errno of the failure (0 on success). A
+// pipe whose reader has gone gives EPIPE, never a SIGPIPE.
+int writeAll(int fd, std::string_view rest) {
+    while (!rest.empty()) {
+        const ssize_t written = writeHoldingPipeSignal(fd, rest);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+void flushBuffer() {
+    const int error = writeAll(Channel.fd, std::string_view(Channel.buffer.data(), Channel.filled));
+    Channel.filled = 0;
+    if (error != 0) failWriting(error, "writing a file");
+}
+
+void putBytes(std::string_view bytes) {
+    for (char c : bytes) {
+        if (Channel.filled == BUFFER_SIZE) flushBuffer();
+        Channel.buffer[Channel.filled++] = c;
+    }
+}
+
+// The file a name stands for once its symbolic links are followed: saving
+// replaces that file and leaves the links as they are.
+std::string followLinks(std::string path) {
+    for (int links = 0; links < MOST_LINKS; ++links) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::array<char, PATH_MAX> target{};
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
+        if (length < 0) return path;
+        const std::string linked(target.data(), static_cast<std::size_t>(length));
+        const bool relative = !linked.empty() && linked[0] != '/' && path.find('/') != std::string::npos;
+        path = relative ? directoryOf(path) + "/" + linked : linked;
+    }
+    failFromErrno(ELOOP, FileOperation::Writing, path, "opening a file for writing");
+}
+
+// The permission bits a new file gets from the process's umask.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Refuses a file the user may not write, and one whose bits give nobody
+// write access (root included): the rename would replace it regardless.
+void checkWritable(const std::string& path, const struct stat& status) {
+    constexpr std::string_view where = "opening a file for writing";
+    if ((status.st_mode & 0222) == 0) failService(ACCESS_ERROR, where);
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        failFromErrno(errno, FileOperation::Writing, path, where);
+    }
+}
+
+// Starts the new file beside the target, in its directory so that the
+// rename stays on one file system. It takes the old file's permission bits
+// and, where the process may keep them, its owner and group.
+void startReplacing(const std::string& path, const struct stat* old) {
+    std::string temporary = directoryOf(path) + "/.formedit-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) failFromErrno(errno, FileOperation::Writing, path, "creating a file");
+    Channel.fd = fd;
+    Channel.temporary = temporary;
+    Channel.path = path;
+    Channel.mode = ChannelMode::Writing;
+    mode_t mode = newFileMode();
+    if (old != nullptr) {
+        if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+            [[maybe_unused]] const int kept = fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        }
+        mode = old->st_mode & 07777;
+    }
+    if (fchmod(fd, mode) != 0) failWriting(errno, "creating a file");
+}
+
+// Opens a device or a pipe for writing in place. O_NONBLOCK makes a pipe
+// with no reader fail at once instead of hanging; a terminal is refused,
+// since a form must never reach one as raw bytes.
+void openInPlace(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) failFromErrno(errno, FileOperation::Writing, path, "opening a device for writing");
+    Channel.fd = fd;
+    Channel.path = path;
+    Channel.mode = ChannelMode::Writing;
+    if (isatty(fd)) failWriting(EACCES, "opening a device for writing");
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failWriting(errno, "opening a device for writing");
+}
+
+// Makes the rename itself lasting.
+int syncDirectory(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+// Writes out the buffer and puts the new file in the old one's place; on
+// any failure the old file stays as it was and the new one is removed.
+void finishWriting() {
+    constexpr std::string_view where = "closing a file";
+    flushBuffer();
+    const bool replacing = !Channel.temporary.empty();
+    if (replacing && fsync(Channel.fd) != 0) failWriting(errno, where);
+    const int fd = Channel.fd;
+    Channel.fd = -1;
+    if (close(fd) != 0 && errno != EINTR) failWriting(errno, where);
+    if (replacing && rename(Channel.temporary.c_str(), Channel.path.c_str()) != 0) failWriting(errno, where);
+    const std::string path = Channel.path;
+    Channel = FileChannel{};
+    if (!replacing) return;
+    const int error = syncDirectory(directoryOf(path));
+    if (error != 0) failFromErrno(error, FileOperation::Writing, path, where);
+}
+
+// Fills the buffer from the file; false at its physical end.
+bool refillBuffer() {
+    for (;;) {
+        const ssize_t count = read(Channel.fd, Channel.buffer.data(), BUFFER_SIZE);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            const int error = errno;
+            const std::string path = Channel.path;
+            discardChannel();
+            failFromErrno(error, FileOperation::Reading, path, "reading a file");
+        }
+        Channel.next = 0;
+        Channel.filled = static_cast<std::size_t>(count);
+        return count > 0;
+    }
+}
+
+// The next byte of the data without taking it, NUL bytes dropped; -1 once
+// the data has ended (at the end of the file or at a byte 26).
+int peekByte() {
+    for (;;) {
+        if (Channel.dataEnded) return -1;
+        if (Channel.next == Channel.filled && !refillBuffer()) {
+            Channel.dataEnded = true;
+            return -1;
+        }
+        const auto byte = static_cast<unsigned char>(Channel.buffer[Channel.next]);
+        if (byte == 0) {
+            ++Channel.next;
+        } else if (byte == 26) {
+            Channel.dataEnded = true;
+        } else {
+            return byte;
+        }
+    }
+}
+
+}  // namespace
+
+void openForWriting(std::string_view name) {
+    closeAllFiles();
+    constexpr std::string_view where = "opening a file for writing";
+    checkFileName(name, NameUse::OpenFile, where);
+    const std::string path = followLinks(diskName(name));
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) failFromErrno(errno, FileOperation::Writing, path, where);
+        startReplacing(path, nullptr);
+    } else if (S_ISDIR(status.st_mode)) {
+        failService(ACCESS_ERROR, where);
+    } else if (S_ISREG(status.st_mode)) {
+        checkWritable(path, status);
+        startReplacing(path, &status);
+    } else {
+        openInPlace(path);
+    }
+}
+
+void openForReading(std::string_view name) {
+    closeAllFiles();
+    constexpr std::string_view where = "opening a file for reading";
+    checkFileName(name, NameUse::OpenFile, where);
+    const std::string path = diskName(name);
+    // The name is looked at before it is opened: opening a pipe or a
+    // device could block, or act on the device.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) failFromErrno(errno, FileOperation::Reading, path, where);
+    if (!S_ISREG(status.st_mode)) failService(ACCESS_ERROR, where);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
+    // The name may have been replaced between the look and the open.
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        failService(ACCESS_ERROR, where);
+    }
+    Channel.mode = ChannelMode::Reading;
+    Channel.fd = fd;
+    Channel.path = path;
+}
+
+void writeLine(std::string_view text) {
+    if (Channel.mode != ChannelMode::Writing) failService(BAD_FILE_NUMBER, "writing a line");
+    putBytes(text);
+    putBytes("\r\n");
+}
+
+std::string readLine(std::size_t limit) {
+    if (Channel.mode != ChannelMode::Reading) failService(BAD_FILE_NUMBER, "reading a line");
+    if (peekByte() < 0) failService(INPUT_PAST_END, "reading a line");
+    std::string line;
+    bool afterLineFeed = false;
+    for (int byte = peekByte(); byte >= 0; byte = peekByte()) {
+        ++Channel.next;
+        if (byte == '\r' && !afterLineFeed) {
+            if (peekByte() == '\n') ++Channel.next;
+            break;
+        }
+        afterLineFeed = byte == '\n';
+        if (line.size() < limit) line += static_cast<char>(byte);
+    }
+    return line;
+}
+
+void closeAllFiles() {
+    // The printer stream is closed too, whatever becomes of the file.
+    closePrinterStream();
+    if (Channel.mode == ChannelMode::Writing) {
+        finishWriting();
+    } else {
+        discardChannel();
+    }
+}

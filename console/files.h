@@ -1,0 +1,31 @@
+// The file channel: one text file open at a time, for writing or for
+// reading, in lines that end in CR LF. A regular file is replaced only once
+// its new content is wholly on the disk; reading never blocks on a device.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+// Opens the named file for writing. An existing regular file keeps its old
+// content until closeAllFiles has every byte of the new one on the disk; a
+// device or pipe is written in place. Refused (75): a directory, a terminal,
+// and a regular file the user may not write or that nobody may write.
+void openForWriting(std::string_view name);
+
+// Opens an existing regular file from its start; anything else gives 75.
+void openForReading(std::string_view name);
+
+// The text's bytes, then CR LF.
+void writeLine(std::string_view text);
+
+// The next line by the reading rules: a CR ends it and one LF after it is
+// skipped; a lone LF, and a CR right after it, stay in the line; NUL bytes
+// are dropped; byte 26 ends the data. Fails with 62 when no data is left.
+// Only the first limit characters are kept, but the whole line is read.
+std::string readLine(std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// Writes out and closes the open file: a replaced file takes the place of
+// the old one here.
+void closeAllFiles();

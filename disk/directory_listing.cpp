@@ -1,0 +1,36 @@
+// The directory listing of the DISK command.
+#include "disk/directory_listing.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/directory.h"
+#include "console/line_input.h"
+#include "disk/disk_errors.h"
+#include "editor/form_model.h"
+#include "editor/message_line.h"
+
+namespace {
+
+// The mask prompt stays in the prompt area, leaving room to type after it.
+constexpr int MASK_PROMPT_WIDTH = 63;
+
+}  // namespace
+
+bool listDirectory() {
+    EditorState.listingInProgress = true;
+    const int failed = underDiskHandler([] {
+        EditorRecord& s = EditorState;
+        clearMessageLine();
+        printGlyphs(withSubject("Dir Mask [", s.dirMask, "] ", MASK_PROMPT_WIDTH));
+        const std::string typed = lineInput("");
+        if (!typed.empty()) s.dirMask = typed;
+        setColor(7, 0);
+        clearScreen();
+        printGlyphs("Directory of " + s.dirMask);
+        printLine("");
+        listFiles(s.dirMask);
+    });
+    EditorState.listingInProgress = false;
+    return failed == 0;
+}

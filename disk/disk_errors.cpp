@@ -1,0 +1,88 @@
+// The disk error messages and the report that leads back into the dialogue.
+#include "disk/disk_errors.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/console.h"
+#include "console/conversions.h"
+#include "console/files.h"
+#include "console/service_error.h"
+#include "editor/form_model.h"
+#include "editor/message_line.h"
+
+namespace {
+
+constexpr std::string_view PRESS_ANY_KEY = "Press any key to continue.";
+// The message and the request for a key stay inside the row together.
+constexpr int MESSAGE_WIDTH = SCREEN_COLUMNS - static_cast<int>(PRESS_ANY_KEY.size());
+constexpr std::string_view SHORTENED = "...";
+// The columns that clearing the message line blanks.
+constexpr int PROMPT_COLUMNS = 63;
+
+struct DiskErrorText {
+    int number;
+    bool namesSubject;  // the subject goes before the text
+    std::string_view text;
+};
+
+// The messages of the error numbers the dialogues tell apart; any other
+// number is shown by its digits.
+constexpr std::array<DiskErrorText, 7> DISK_ERROR_TEXTS = {{
+    {53, true, " not found. "},
+    {61, false, "Disk is full. "},
+    {64, true, " <- Invalid filespec. "},
+    {52, true, " <- Invalid filespec. "},
+    {70, false, "Disk is write protected. "},
+    {71, false, "Disk drive not responding. "},
+    {76, true, " <- Invalid path. "},
+}};
+
+std::string diskErrorMessage(int number) {
+    const EditorRecord& s = EditorState;
+    const std::string& subject = s.listingInProgress ? s.lastTypedName : s.formFileName;
+    for (const DiskErrorText& entry : DISK_ERROR_TEXTS) {
+        if (entry.number != number) continue;
+        if (!entry.namesSubject) return std::string(entry.text);
+        return withSubject("", subject, entry.text, MESSAGE_WIDTH);
+    }
+    return "Error #" + numberText(number) + " has occured. ";
+}
+
+}  // namespace
+
+void handleDiskError(int number) {
+    if (number == END_OF_DATA) return;
+    reportDiskError(diskErrorMessage(number));
+}
+
+void reportDiskError(std::string_view message) {
+    closeAllFiles();
+    clearErrorHandler();
+    clearMessageLine();
+    beep();
+    beep();
+    // The subject is a name from the user or the disk: its codes show as
+    // glyphs.
+    printGlyphs(message);
+    printText(PRESS_ANY_KEY);
+    blankRowBehind(Screen.cursorColumn - 1);
+    waitKey();
+}
+
+std::string withSubject(std::string_view before, std::string_view subject, std::string_view after, int width) {
+    const int room = width - static_cast<int>(before.size() + after.size());
+    std::string shown(subject);
+    if (static_cast<int>(subject.size()) > room) {
+        const int kept = std::max(room - static_cast<int>(SHORTENED.size()), 0);
+        shown = std::string(SHORTENED) + std::string(subject.substr(subject.size() - kept));
+    }
+    return std::string(before) + shown + std::string(after);
+}
+
+void blankRowBehind(int reach) {
+    const int column = Screen.cursorColumn;
+    if (reach <= PROMPT_COLUMNS || column > SCREEN_COLUMNS) return;
+    printText(std::string(SCREEN_COLUMNS - column + 1, ' '));
+    locate(MESSAGE_ROW, column);
+}

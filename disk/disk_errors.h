@@ -1,0 +1,52 @@
+// The disk error handler of the DISK dialogues: the message of every error
+// number, and the report with two beeps that waits for a key before the
+// dialogue goes on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/service_error.h"
+
+// The number readLine fails with at the end of the data; the load takes it
+// as the end of the form, not as an error.
+constexpr int END_OF_DATA = 62;
+
+// The handler the dialogues install around their file work. Shows the
+// message of the error number with reportDiskError; the end of the data is
+// handed back to the load without a message. The subject of the message is
+// the text last typed at a file name prompt while a listing runs, otherwise
+// formFileName.
+void handleDiskError(int number);
+
+// Closes the files, removes the handler, beeps twice, shows the message and
+// "Press any key to continue." on the message row and waits for a key. The
+// dialogue then goes on where a failure leads it.
+void reportDiskError(std::string_view message);
+
+// Before, the subject and after, with the subject shortened from the left
+// (behind "...") so that the whole text takes at most width columns.
+std::string withSubject(std::string_view before, std::string_view subject, std::string_view after, int width);
+
+// Blanks the message row from the cursor to column 80 when the dialogue's
+// text (or the menu after it) reaches past the prompt area to the given
+// column, so that no remains of an earlier text or of the status line stand
+// beside it. The cursor stays where it was.
+void blankRowBehind(int reach);
+
+// Runs a dialogue's file work with handleDiskError installed: a failure
+// stops the work where it is and goes to the handler. Gives 0 when the work
+// was done, else the number of the failure, which the handler has dealt
+// with; the caller goes on where that failure leads.
+template <class Work>
+int underDiskHandler(Work work) {
+    setErrorHandler(handleDiskError);
+    try {
+        work();
+    } catch (const ServiceError& failure) {
+        handleDiskError(failure.number);
+        return failure.number;
+    }
+    clearErrorHandler();
+    return 0;
+}

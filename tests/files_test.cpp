@@ -1,0 +1,329 @@
+// The file channel on real files: the reading rules byte by byte, the lines
+// written, failures caused for real and their numbers, and a save that
+// replaces a file only when all of it is on the disk.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/files.h"
+#include "console/program_exit.h"
+#include "console/service_error.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+void takeFailure(int) {}
+
+// One file after another is written with the handler installed, so that a
+// failure comes back as its number.
+class FilesTest : public ::testing::Test {
+protected:
+    ScratchDirectory scratch;
+
+    void SetUp() override { setErrorHandler(takeFailure); }
+    void TearDown() override {
+        clearErrorHandler();
+        closeAllFiles();
+    }
+
+    // The number the step fails with, or 0 when it does not fail.
+    static int failureOf(const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const ServiceError& failure) {
+            closeAllFiles();
+            return failure.number;
+        }
+        closeAllFiles();
+        return 0;
+    }
+
+    // Every line of the file until readLine fails; that failure's number
+    // must be 62.
+    static std::vector<std::string> linesOf(const std::string& name) {
+        std::vector<std::string> lines;
+        openForReading(name);
+        try {
+            for (;;) lines.push_back(readLine());
+        } catch (const ServiceError& failure) {
+            EXPECT_EQ(failure.number, 62);
+        }
+        closeAllFiles();
+        return lines;
+    }
+
+    static void saveLines(const std::string& name, const std::vector<std::string>& lines) {
+        openForWriting(name);
+        for (const std::string& line : lines) writeLine(line);
+        closeAllFiles();
+    }
+};
+
+struct ReadingCase {
+    const char* story;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST_F(FilesTest, ReadingRulesSplitTheBytesIntoLines) {
+    using namespace std::string_literals;
+    const std::vector<ReadingCase> cases = {
+        {"CR LF ends each line; commas are plain", "AB\r\nC,D\r\n", {"AB", "C,D"}},
+        {"a last line without CR LF", "XY", {"XY"}},
+        {"a lone LF stays in the line", "A\nB\r\n", {"A\nB"}},
+        {"a CR right after a lone LF stays too", "A\n\rB\r\nC", {"A\n\rB", "C"}},
+        {"a CR alone ends the line", "A\rB\r", {"A", "B"}},
+        {"only one LF after a CR is skipped", "A\r\n\nB\r\n", {"A", "\nB"}},
+        {"empty lines", "\r\n\r\nC", {"", "", "C"}},
+        {"NUL bytes are dropped", "A\0B\r\0\nC"s, {"AB", "C"}},
+        {"byte 26 ends the data", "A\r\nB\x1A" "C\r\nD\r\n", {"A", "B"}},
+        {"byte 26 first: no data", "\x1A" "A\r\n", {}},
+        {"an empty file", "", {}},
+        {"quotes and blanks come back as stored", "\"a\", b  \r\n", {"\"a\", b  "}},
+    };
+    for (const ReadingCase& c : cases) {
+        writeBytes("case.txt", c.bytes);
+        EXPECT_EQ(linesOf("case.txt"), c.lines) << c.story;
+    }
+}
+
+TEST_F(FilesTest, ALineBeyondTheLimitIsReadWholeAndKeptInPart) {
+    // Lines that cross the 512-byte buffer, one of them far longer.
+    const std::string longLine(5000, 'x');
+    writeBytes("long.txt", longLine + "\r\n" + std::string(700, 'y') + "\r\nend");
+    openForReading("long.txt");
+    EXPECT_EQ(readLine(80), std::string(80, 'x'));
+    EXPECT_EQ(readLine(), std::string(700, 'y'));
+    EXPECT_EQ(readLine(80), "end");
+    EXPECT_EQ(failureOf([] { readLine(); }), 62);
+}
+
+TEST_F(FilesTest, WrittenLinesEndInCrLfAndNothingFollowsTheLast) {
+    saveLines("out.txt", {"A,B \"q\" ", "", std::string(1, '\x1A') + "\xFF"});
+    EXPECT_EQ(readBytes("out.txt"), "A,B \"q\" \r\n\r\n\x1A\xFF\r\n");
+}
+
+TEST_F(FilesTest, OpeningAnExistingFileForWritingAndClosingAtOnceLeavesItEmpty) {
+    writeBytes("old.txt", "old content\r\n");
+    saveLines("old.txt", {});
+    EXPECT_EQ(readBytes("old.txt"), "");
+}
+
+struct FailureCase {
+    const char* story;
+    std::function<void()> step;
+    int number;
+};
+
+TEST_F(FilesTest, FailuresOfTheSystemGiveTheNumbersOfTheTable) {
+    std::filesystem::create_directory("sub");
+    writeBytes("plain.txt", "x");
+    writeBytes("readonly.txt", "kept");
+    chmod("readonly.txt", 0444);
+    mkfifo("pipe", 0600);
+    const std::string tooLong(300, 'n');
+    const std::vector<FailureCase> cases = {
+        {"reading a missing file", [] { openForReading("missing.txt"); }, 53},
+        {"reading in a missing directory", [] { openForReading("nodir/a.txt"); }, 76},
+        {"writing in a missing directory", [] { openForWriting("nodir/a.txt"); }, 76},
+        {"a path through a plain file", [] { openForReading("plain.txt/a"); }, 76},
+        {"reading a directory", [] { openForReading("sub"); }, 75},
+        {"writing over a directory", [] { openForWriting("sub"); }, 75},
+        {"reading an empty name", [] { openForReading(""); }, 52},
+        {"writing an empty name", [] { openForWriting(""); }, 52},
+        {"a control character", [] { openForWriting("a\x01.txt"); }, 64},
+        {"a delete character", [] { openForReading("a\x7F"); }, 64},
+        {"a star in a name to open", [] { openForReading("*.txt"); }, 64},
+        {"a question mark in a name to write", [] { openForWriting("a?.txt"); }, 64},
+        {"a name too long to read", [tooLong] { openForReading(tooLong); }, 64},
+        {"a name too long to write", [tooLong] { openForWriting(tooLong); }, 64},
+        {"a file without write bits", [] { openForWriting("readonly.txt"); }, 75},
+        {"a device that is full", [] { saveLines("/dev/full", {"line"}); }, 61},
+        {"reading a pipe, which would block", [] { openForReading("pipe"); }, 75},
+        {"writing a pipe with no reader", [] { openForWriting("pipe"); }, 68},
+        {"reading a device", [] { openForReading("/dev/zero"); }, 75},
+        {"reading past the end", [] { openForReading("plain.txt"); readLine(); readLine(); }, 62},
+        {"a line with no file open", [] { writeLine("x"); }, 52},
+    };
+    for (const FailureCase& c : cases) EXPECT_EQ(failureOf(c.step), c.number) << c.story;
+    EXPECT_EQ(readBytes("readonly.txt"), "kept");
+    EXPECT_EQ(namesIn("."), (std::set<std::string>{"sub", "plain.txt", "readonly.txt", "pipe"}));
+}
+
+TEST_F(FilesTest, ATerminalIsNeitherWrittenNorRead) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    EXPECT_EQ(failureOf([&] { openForWriting(terminal); }), 75);
+    EXPECT_EQ(failureOf([&] { openForReading(terminal); }), 75);
+    close(master);
+}
+
+TEST_F(FilesTest, APipeWithAReaderIsWrittenInPlace) {
+    mkfifo("pipe", 0600);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    saveLines("pipe", {"one", "two"});
+    char bytes[64] = {};
+    EXPECT_EQ(read(reader, bytes, sizeof bytes), 10);
+    EXPECT_EQ(std::string(bytes, 10), "one\r\ntwo\r\n");
+    close(reader);
+}
+
+TEST_F(FilesTest, AReaderThatGoesAwayFailsTheSaveWithoutEndingTheProgram) {
+    mkfifo("pipe", 0600);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    openForWriting("pipe");
+    close(reader);
+    // The first full buffer reaches the pipe: a SIGPIPE would end the test.
+    EXPECT_EQ(failureOf([] {
+                  for (int n = 0; n < 55; ++n) writeLine(std::string(80, ' '));
+              }),
+              68);
+}
+
+TEST_F(FilesTest, WithoutAHandlerAFailureEndsTheProgramWithItsReport) {
+    clearErrorHandler();
+    try {
+        openForReading("missing.txt");
+        FAIL() << "the open did not fail";
+    } catch (const ProgramExit& end) {
+        EXPECT_NE(end.status, 0);
+        EXPECT_EQ(end.message, "File not found in opening a file for reading");
+    }
+}
+
+TEST_F(FilesTest, EndingTheProgramWritesOutTheOpenFile) {
+    openForWriting("open.txt");
+    writeLine("kept");
+    EXPECT_THROW(exitProgram(), ProgramExit);
+    EXPECT_EQ(readBytes("open.txt"), "kept\r\n");
+}
+
+TEST_F(FilesTest, ASaveReplacesTheFileAndKeepsItsPermissionBitsOwnerAndGroup) {
+    writeBytes("form.frm", "old\r\n");
+    chmod("form.frm", 0640);
+    // Only root may give a file to another owner, and keep it so.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("form.frm", 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat("form.frm", &before), 0);
+
+    saveLines("form.frm", {"new"});
+    EXPECT_EQ(readBytes("form.frm"), "new\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat("form.frm", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+    }
+    EXPECT_EQ(namesIn("."), std::set<std::string>{"form.frm"});
+}
+
+TEST_F(FilesTest, ANewFileTakesThePermissionBitsOfTheUmask) {
+    const mode_t previous = umask(027);
+    saveLines("new.frm", {"x"});
+    umask(previous);
+    struct stat status {};
+    ASSERT_EQ(stat("new.frm", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(FilesTest, ASaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    std::filesystem::create_directory("real");
+    writeBytes("real/form.frm", "old\r\n");
+    std::filesystem::create_symlink("real/form.frm", "link.frm");
+    std::filesystem::create_symlink("link.frm", "link2.frm");
+    // A link to a file that does not exist yet creates it.
+    std::filesystem::create_symlink("real/later.frm", "dangling.frm");
+
+    saveLines("link2.frm", {"new"});
+    saveLines("dangling.frm", {"created"});
+
+    EXPECT_TRUE(std::filesystem::is_symlink("link.frm"));
+    EXPECT_TRUE(std::filesystem::is_symlink("link2.frm"));
+    EXPECT_TRUE(std::filesystem::is_symlink("dangling.frm"));
+    EXPECT_EQ(readBytes("real/form.frm"), "new\r\n");
+    EXPECT_EQ(readBytes("real/later.frm"), "created\r\n");
+    EXPECT_EQ(namesIn("real"), (std::set<std::string>{"form.frm", "later.frm"}));
+}
+
+// The old file as it was, and no other file beside it.
+void expectOldFileIntact(const std::filesystem::path& directory, const std::string& oldContent) {
+    EXPECT_EQ(readBytes((directory / "form.frm").string()), oldContent);
+    EXPECT_EQ(namesIn(directory), std::set<std::string>{"form.frm"});
+}
+
+TEST_F(FilesTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoNewFile) {
+    const std::string oldContent = "the old form\r\n";
+    writeBytes("form.frm", oldContent);
+    // A file size limit in a child makes the writes fail for real (EFBIG).
+    const int number = exitStatusInChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            saveLines("form.frm", std::vector<std::string>(55, std::string(80, 'n')));
+        } catch (const ServiceError& failure) {
+            return failure.number;
+        }
+        return 0;
+    });
+    EXPECT_EQ(number, 61);
+    expectOldFileIntact(".", oldContent);
+}
+
+TEST_F(FilesTest, ADiskThatFillsDuringASaveLeavesTheOldFileAsItWas) {
+    // A file system of two pages: the old file takes one, the new form
+    // needs two. Only where this process may mount one.
+    const SmallFileSystem small("small", "8k");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string oldContent = "the old form\r\n";
+    writeBytes("small/form.frm", oldContent);
+    const int number = failureOf([] { saveLines("small/form.frm", std::vector<std::string>(55, std::string(80, 'n'))); });
+    EXPECT_EQ(number, 61);
+    expectOldFileIntact("small", oldContent);
+}
+
+TEST_F(FilesTest, AFileTheUserMayNotWriteIsRefused) {
+    writeBytes("form.frm", "kept\r\n");
+    int number = 0;
+    if (geteuid() == 0) {
+        // Root may write anything: the refusal is checked as another user.
+        chmod(".", 0777);
+        chmod("form.frm", 0644);
+        number = exitStatusInChild([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
+            try {
+                openForWriting("form.frm");
+            } catch (const ServiceError& failure) {
+                return failure.number;
+            }
+            return 0;
+        });
+    } else {
+        // Only the group may write: the owner may not.
+        chmod("form.frm", 0020);
+        number = failureOf([] { openForWriting("form.frm"); });
+        chmod("form.frm", 0644);
+    }
+    EXPECT_EQ(number, 75);
+    expectOldFileIntact(".", "kept\r\n");
+}
+
+}  // namespace
