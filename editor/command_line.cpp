@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/file_names.h"
+
 #ifndef FORMEDIT_VERSION
 #error "FORMEDIT_VERSION must be defined by the build"
 #endif
@@ -156,6 +158,15 @@ std::string operandProblem(const CommandLine& line) {
         break;
     default:
         break;
+    }
+    // Form files are named in code page 437 inside the editor, so their
+    // names must have a form there; the text of an import is read as it is.
+    const std::size_t firstFormFile = line.mode == RunMode::Import ? 1 : 0;
+    for (std::size_t k = firstFormFile; k < count; ++k) {
+        std::string converted;
+        if (!editorName(line.operands[k], converted)) {
+            return "the name " + quoted(line.operands[k]) + " has a character outside code page 437";
+        }
     }
     return {};
 }

@@ -1,9 +1,7 @@
 // The program's entry point: reads the command line before the terminal is
 // touched, runs what it asks for, and on every way out of the editor puts
 // the terminal back as it was before it exits.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -12,7 +10,9 @@
 #include "console/program_exit.h"
 #include "console/terminal.h"
 #include "editor/command_line.h"
+#include "editor/command_runs.h"
 #include "editor/form_model.h"
+#include "editor/main_loop.h"
 #include "editor/start_up.h"
 
 namespace {
@@ -27,20 +27,15 @@ int failWith(const char* what) {
     return 1;
 }
 
-// Writes a text on standard output; status 1 with a report when it could
-// not be written whole (a closed pipe, a full disk).
-int writeStandardOutput(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "formedit: write error: %s\n", std::strerror(errno));
-    return 1;
-}
-
-// The interactive editor, with no arguments exactly as it has always been.
-int runEditor() {
+// The interactive editor; with no FILE exactly as it has always been.
+int runEditor(const std::vector<std::string>& files) {
     try {
         terminal.start();
         setBackend(&terminal);
-        startUp();
+        if (files.empty()) startUp();
+        buildStartUpState();
+        openStartFile(files.front());
+        mainLoop();
     } catch (const ProgramExit& end) {
         if (end.signal != 0) {
             // A hangup, interrupt or termination signal ends the run here;
@@ -60,6 +55,20 @@ int runEditor() {
     }
 }
 
+// A run without the screen: no terminal is touched, so a failure that ends
+// it only needs its line on standard error.
+int runBatch(const CommandLine& line) {
+    try {
+        return runWithoutScreen(line);
+    } catch (const ProgramExit& end) {
+        if (!end.message.empty()) std::fprintf(stderr, "formedit: %s\n", end.message.c_str());
+        return end.status;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "formedit: %s\n", failure.what());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +81,12 @@ int main(int argc, char** argv) {
     case RunMode::UsageError:
         std::fputs(usageErrorText(line.problem).c_str(), stderr);
         return USAGE_ERROR_STATUS;
-    default:
+    case RunMode::Print:
+    case RunMode::Export:
+    case RunMode::Import:
+        return runBatch(line);
+    case RunMode::Edit:
         break;
     }
-    return runEditor();
+    return runEditor(line.operands);
 }

@@ -48,6 +48,9 @@ TEST(CommandLine, AcceptedCommandLinesGiveTheirModeOperandsAndPrintSettings) {
         {{"--export", "a.frm"}, RunMode::Export, {"a.frm"}, 1, 8},
         {{"--import", "a.txt", "a.frm"}, RunMode::Import, {"a.txt", "a.frm"}, 1, 8},
         {{"a.txt", "--import", "a.frm"}, RunMode::Import, {"a.txt", "a.frm"}, 1, 8},
+        // Form file names need a code page 437 form; the text's name does not.
+        {{"caf\u00e9 \u2550.frm"}, RunMode::Edit, {"caf\u00e9 \u2550.frm"}, 1, 8},
+        {{"--import", "\u20ac.txt", "a.frm"}, RunMode::Import, {"\u20ac.txt", "a.frm"}, 1, 8},
     };
     for (const AcceptedCase& c : cases) {
         std::string shown;
@@ -92,6 +95,10 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"--import", "a.txt"}, "--import needs a TEXT and a FORM"},
         {{"--import", "a.txt", "a.frm", "b.frm"}, "--import needs a TEXT and a FORM"},
         {{""}, "an empty file name"},
+        {{"\u20ac.frm"}, "the name '\u20ac.frm' has a character outside code page 437"},
+        {{"--print", "a.frm", "\u263a.frm"}, "the name '\u263a.frm' has a character outside code page 437"},
+        {{"--export", "bad\xff.frm"}, "the name 'bad\xff.frm' has a character outside code page 437"},
+        {{"--import", "a.txt", "\u20ac.frm"}, "the name '\u20ac.frm' has a character outside code page 437"},
         {{"--print", "a.frm", ""}, "an empty file name"},
     };
     for (const RefusedCase& c : cases) {
@@ -117,6 +124,164 @@ TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
         ASSERT_NE(end, std::string::npos) << "the help ends in a line end";
         EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
         start = end + 1;
+    }
+}
+
+}  // namespace
+
+// The runs of a command line in this process: --print against the stream
+// PRINT sends for the same form, and the editor's start with a FILE.
+#include "console/files.h"
+#include "editor/command_runs.h"
+#include "print/print_job.h"
+#include "tests/editor_test_fixture.h"
+#include "tests/printer_fixture.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
+
+// A form with something of every kind the job translates: box characters,
+// the three attribute spans, a control code that is no mark, code 255.
+FormLines sampleForm() {
+    FormLines form;
+    for (int n = 1; n <= FORM_LINES; ++n) form[n] = formLine("");
+    form[1] = formLine("\xda\xc4\xc4\xc4\xbf  \x02Invoice\x01");
+    form[2] = formLine("\xb3   \xb3  \x10" "2\x11 \x17total\x12 \x05 \xff");
+    form[3] = formLine("\xc0\xc4\xc4\xc4\xd9");
+    form[55] = formLine("last line");
+    return form;
+}
+
+// The form file of the form, as SAVE writes it.
+std::string formFileBytes(const FormLines& form) {
+    std::string bytes;
+    for (int n = 1; n <= FORM_LINES; ++n) bytes += form[n] + "\r\n";
+    return bytes;
+}
+
+class CommandLineRunTest : public EditorTest {
+protected:
+    ScratchDirectory scratch;
+    TestPrinter printer;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        printer.install();
+    }
+    void TearDown() override {
+        printer.remove();
+        closeAllFiles();
+        EditorTest::TearDown();
+    }
+
+    static int runCommandLine(const std::vector<std::string>& arguments) {
+        const CommandLine line = parseCommandLine(arguments);
+        EXPECT_EQ(line.problem, "");
+        return runWithoutScreen(line);
+    }
+
+    // What PRINT sends for the form at the pitch, with the quality keys.
+    std::string printedByPrint(const FormLines& form, int pitchCode, const std::vector<std::string>& qualityKeys) {
+        FormBuffer = form;
+        EditorState.pitchCode = pitchCode;
+        for (const std::string& k : qualityKeys) backend.keys.push_back(k);
+        queue({ENTER});
+        EXPECT_FALSE(runsOutOfKeys([] { printJob(); }));
+        const std::string bytes = printer.printed();
+        printer.startAgain();
+        return bytes;
+    }
+};
+
+struct PrintCase {
+    const char* quality;
+    const char* pitch;
+    int pitchCode;
+    std::vector<std::string> qualityKeys;
+};
+
+TEST_F(CommandLineRunTest, PrintSendsExactlyTheStreamOfPrintForEachQualityAndPitch) {
+    writeBytes("form.frm", formFileBytes(sampleForm()));
+    const std::vector<PrintCase> cases = {
+        {"draft", "10", 8, {ENTER}},      {"final", "10", 8, {"f", ENTER}},
+        {"draft", "12", 9, {ENTER}},      {"final", "12", 9, {"f", ENTER}},
+        {"draft", "condensed", 10, {ENTER}}, {"final", "condensed", 10, {"f", ENTER}},
+    };
+    for (const PrintCase& c : cases) {
+        startAfresh();
+        const std::string expected = printedByPrint(sampleForm(), c.pitchCode, c.qualityKeys);
+        ASSERT_GT(expected.size(), 4526u) << c.quality << " " << c.pitch;
+        startAfresh();
+        const std::string quality = std::string("--quality=") + c.quality;
+        EXPECT_EQ(runCommandLine({"--print", quality, "--pitch", c.pitch, "form.frm"}), 0);
+        EXPECT_EQ(printer.printed(), expected) << c.quality << " " << c.pitch;
+        printer.startAgain();
+    }
+}
+
+TEST_F(CommandLineRunTest, EachReadableFileIsOneJobAndAnUnreadableOneSendsNothing) {
+    FormLines second = sampleForm();
+    second[20] = formLine("the second form");
+    writeBytes("a.frm", formFileBytes(sampleForm()));
+    writeBytes("b.frm", formFileBytes(second));
+    writeBytes("short.frm", "only one line\r\n");
+    std::filesystem::create_directory("folder");
+    FormLines shortForm;
+    for (int n = 1; n <= FORM_LINES; ++n) shortForm[n] = formLine(n == 1 ? "only one line" : "");
+    const std::string expected = printedByPrint(sampleForm(), 8, {ENTER}) + printedByPrint(second, 8, {ENTER}) +
+                                 printedByPrint(shortForm, 8, {ENTER});
+    startAfresh();
+    EXPECT_EQ(runCommandLine({"--print", "a.frm", "missing.frm", "b.frm", "folder", "short.frm"}), 1);
+    EXPECT_EQ(printer.printed(), expected);
+    EXPECT_EQ(installedErrorHandler(), nullptr);
+}
+
+TEST_F(CommandLineRunTest, APrinterThatCannotBeOpenedFailsEveryJob) {
+    writeBytes("a.frm", formFileBytes(sampleForm()));
+    TestPrinter::printTo((scratch.path() / "no-such-directory" / "printer").string());
+    EXPECT_EQ(runCommandLine({"--print", "a.frm"}), 1);
+    TestPrinter::printTo(printer.file);
+    EXPECT_EQ(runCommandLine({"--print", "a.frm"}), 0) << "the stream is closed after the failure";
+}
+
+struct StartCase {
+    const char* story;
+    std::string name;
+    bool waitsForKey;
+    std::string rememberedName;
+    std::string messageRow;  // the start of row 25 while it waits
+};
+
+TEST_F(CommandLineRunTest, AStartFileIsLoadedOrGivesABlankFormWithOrWithoutItsName) {
+    writeBytes("form.frm", formFileBytes(sampleForm()));
+    std::filesystem::create_directory("folder");
+    const std::vector<StartCase> cases = {
+        {"an existing form", "form.frm", false, "form.frm", ""},
+        {"a new name", "new.frm", false, "new.frm", ""},
+        {"a new name in a folder", "folder/new.frm", false, "folder/new.frm", ""},
+        {"a folder", "folder", true, "", "Error # 75 has occured. Press any key to continue."},
+        {"a missing folder", "nowhere/new.frm", true, "", "nowhere/new.frm <- Invalid path. Press any key to continue."},
+    };
+    for (const StartCase& c : cases) {
+        startAfresh();
+        FormBuffer[5] = formLine("left from before");  // the start-up form is blank; this must go
+        EXPECT_EQ(runsOutOfKeys([&c] { openStartFile(c.name); }), c.waitsForKey) << c.story;
+        EXPECT_EQ(EditorState.formFileName, c.rememberedName) << c.story;
+        EXPECT_FALSE(EditorState.formEdited) << c.story;
+        if (c.waitsForKey) {
+            EXPECT_EQ(textAt(MESSAGE_ROW, 1, static_cast<int>(c.messageRow.size())), c.messageRow) << c.story;
+            EXPECT_EQ(backend.bells, 2) << c.story;
+        }
+        const bool loaded = c.name == "form.frm";
+        for (int n = 1; n <= FORM_LINES; ++n) {
+            EXPECT_EQ(FormBuffer[n], loaded ? sampleForm()[n] : formLine(n == 5 ? "left from before" : ""))
+                << c.story << ", line " << n;
+        }
+        if (loaded) {
+            EXPECT_TRUE(viewShowsFrom(1)) << c.story;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/pty_terminal.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -86,27 +87,12 @@ ProgramRun runFormedit(const std::vector<std::string>& arguments, const fs::path
     return run;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A fresh, empty working directory for each test, removed afterwards.
 class CommandLineRun : public ::testing::Test {
 protected:
-    fs::path directory;
-    void SetUp() override {
-        char pattern[] = "/tmp/formedit-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory); }
+    ScratchDirectory scratch;
     ProgramRun run(const std::vector<std::string>& arguments, const Environment& environment = {}) {
-        return runFormedit(arguments, directory, environment);
+        return runFormedit(arguments, scratch.path(), environment);
     }
 };
 
@@ -130,7 +116,7 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithStatusZero) {
 }
 
 TEST_F(CommandLineRun, AHelpThatCannotBeWrittenIsAFailure) {
-    const ProgramRun help = runFormedit({"--help"}, directory, {}, "/dev/full");
+    const ProgramRun help = runFormedit({"--help"}, scratch.path(), {}, "/dev/full");
     EXPECT_EQ(help.status, 1);
     EXPECT_TRUE(help.err.starts_with("formedit: write error: ")) << help.err;
 }
@@ -158,6 +144,218 @@ TEST_F(CommandLineRun, EachUsageErrorIsOneLineAndThePointerToTheHelpWithStatusTw
         EXPECT_EQ(usage.out, "") << c.firstLine;
         EXPECT_EQ(usage.err, c.firstLine + "\n" + TRY_HELP);
     }
+}
+
+
+std::string formLine(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// A form file as SAVE writes it: the lines given, the others blank.
+std::string formFile(const std::vector<std::pair<int, std::string>>& lines = {}) {
+    std::vector<std::string> form(55, formLine(""));
+    for (const auto& [n, text] : lines) form[n - 1] = formLine(text);
+    std::string bytes;
+    for (const std::string& line : form) bytes += line + "\r\n";
+    return bytes;
+}
+
+using namespace std::literals;
+
+TEST_F(CommandLineRun, PrintNeedsNoTerminalAndSendsNothingForAFileItCannotRead) {
+    writeBytes("blank.frm", formFile());
+    writeBytes("bold.frm", formFile({{7, " \x02Total\x01"}}));
+    const std::string printer = (scratch.path() / "printer").string();
+    const ProgramRun print = run({"--print", "blank.frm", "missing.frm", "--pitch=condensed", "bold.frm"},
+                                 {{"FORMEDIT_PRINTER", printer}});
+    EXPECT_EQ(print.status, 1);
+    EXPECT_EQ(print.out, "");
+    EXPECT_EQ(print.err, "formedit: missing.frm: File not found\n");
+
+    // Draft in condensed: the quality, the pitch, 55 lines of 80 positions
+    // (bold marks print as blanks alone), the draft reset, the form feed.
+    const auto job = [](const std::string& line7) {
+        std::string bytes = "\033x\0\033P\017\r\n"s;
+        for (int n = 1; n <= 55; ++n) bytes += (n == 7 ? line7 : formLine("")) + "\r\n";
+        return bytes + "\033x\0\r\n\f\r\n"s;
+    };
+    const std::string expected = job(formLine("")) + job(formLine("  Total "));
+    ASSERT_EQ(expected.size(), 2 * 4526u);
+    EXPECT_EQ(readBytes(printer), expected);
+}
+
+TEST_F(CommandLineRun, PrintReportsAPrinterThatFailsWithTheMessageOfItsError) {
+    writeBytes("a.frm", formFile());
+    const std::vector<std::pair<std::string, std::string>> printers = {
+        {"/dev/full", "Out of paper"},
+        {"|exit 3", "Device fault"},
+        {(scratch.path() / "nowhere" / "printer").string(), "Device unavailable"},
+    };
+    for (const auto& [printer, message] : printers) {
+        const ProgramRun print = run({"--print", "a.frm", "a.frm"}, {{"FORMEDIT_PRINTER", printer}});
+        EXPECT_EQ(print.status, 1) << printer;
+        EXPECT_EQ(print.err, "formedit: a.frm: " + message + "\nformedit: a.frm: " + message + "\n");
+    }
+}
+
+TEST_F(CommandLineRun, ExportWritesEachCharacterAsItsGlyphWithoutTrailingBlanks) {
+    writeBytes("box.frm", formFile({{1, "\xc9\xcd\xbb caf\x82"}, {2, "\xba\x02\xba"}, {3, "\xc8\xcd\xbc"}}));
+    const ProgramRun text = run({"--export", "box.frm"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    std::string expected = "\u2554\u2550\u2557 caf\u00e9\n\u2551\u263b\u2551\n\u255a\u2550\u255d\n";
+    for (int n = 4; n <= 55; ++n) expected += "\n";
+    EXPECT_EQ(text.out, expected);
+    EXPECT_EQ(text.err, "");
+}
+
+TEST_F(CommandLineRun, ExportThenImportGivesBackTheSameFile) {
+    // Every code but 0 (dropped on reading), 10, 13 and 26, blanks before
+    // and between, trailing blanks, and a full last line.
+    std::vector<std::pair<int, std::string>> lines;
+    std::string codes;
+    for (int code = 1; code <= 255; ++code) {
+        if (code != 10 && code != 13 && code != 26) codes += static_cast<char>(code);
+    }
+    for (int n = 0; n * 80 < static_cast<int>(codes.size()); ++n) lines.push_back({n + 2, codes.substr(n * 80, 80)});
+    lines.push_back({20, "   indented, with trailing blanks   "});
+    lines.push_back({55, std::string(80, '\xb2')});
+    const std::string original = formFile(lines);
+    writeBytes("form.frm", original);
+
+    const ProgramRun exported = run({"--export", "form.frm"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    writeBytes("form.txt", exported.out);
+    const ProgramRun imported = run({"--import", "form.txt", "copy.frm"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out + imported.err, "");
+    EXPECT_EQ(readBytes("copy.frm"), original);
+}
+
+TEST_F(CommandLineRun, ImportFillsShortAndMissingLinesAndDropsCarriageReturns) {
+    writeBytes("note.txt", "Name:\r\n\r\n  \u2554\u2550\u2557");
+    const ProgramRun imported = run({"--import", "note.txt", "note.frm"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readBytes("note.frm"), formFile({{1, "Name:"}, {3, "  \xc9\xcd\xbb"}}));
+}
+
+struct RefusalCase {
+    std::string text;
+    std::string report;  // after "t.txt:"
+};
+
+TEST_F(CommandLineRun, EachRefusedImportNamesLineAndColumnAndLeavesTheFormFileAlone) {
+    std::string fiftySixLines;
+    for (int n = 0; n < 56; ++n) fiftySixLines += "x\n";
+    const std::vector<RefusalCase> cases = {
+        {"ok\nbad\there\n", "2:4: tab character"},
+        {"\x1b[1m\n", "1:1: control character U+001B"},
+        {"caf\u00e9 \u20ac5\n", "1:6: '\u20ac' (U+20AC) has no code page 437 form"},
+        {"\u00e9\xe9t\u00e9\n", "1:2: invalid UTF-8"},
+        {std::string(81, '-') + "\n", "1:81: line longer than 80 characters"},
+        {fiftySixLines, "56:1: more than 55 lines"},
+    };
+    const std::string kept = formFile({{1, "the form as it was"}});
+    for (const RefusalCase& c : cases) {
+        writeBytes("t.txt", c.text);
+        writeBytes("kept.frm", kept);
+        const ProgramRun imported = run({"--import", "t.txt", "kept.frm", "--"});
+        EXPECT_EQ(imported.status, 1) << c.report;
+        EXPECT_EQ(imported.err, "t.txt:" + c.report + "\n");
+        EXPECT_EQ(readBytes("kept.frm"), kept) << c.report;
+        EXPECT_EQ(namesIn(scratch.path()), (std::set<std::string>{"kept.frm", "t.txt"})) << c.report;
+    }
+}
+
+TEST_F(CommandLineRun, AFormOrTextThatCannotBeReadOrWrittenIsNamedWithItsMessage) {
+    writeBytes("t.txt", "text\n");
+    writeBytes("a.frm", formFile());
+    std::filesystem::create_directory("folder");
+    const std::vector<UsageCase> cases = {
+        {{"--export", "missing.frm"}, "formedit: missing.frm: File not found"},
+        {{"--export", "nowhere/a.frm"}, "formedit: nowhere/a.frm: Path not found"},
+        {{"--export", "folder"}, "formedit: folder: Path/File access error"},
+        {{"--import", "missing.txt", "a.frm"}, "formedit: missing.txt: File not found"},
+        {{"--import", "folder", "a.frm"}, "formedit: folder: Path/File access error"},
+        {{"--import", "t.txt", "nowhere/b.frm"}, "formedit: nowhere/b.frm: Path not found"},
+        {{"--import", "t.txt", "folder"}, "formedit: folder: Path/File access error"},
+    };
+    for (const UsageCase& c : cases) {
+        const ProgramRun failed = run(c.arguments);
+        EXPECT_EQ(failed.status, 1) << c.firstLine;
+        EXPECT_EQ(failed.out, "") << c.firstLine;
+        EXPECT_EQ(failed.err, c.firstLine + "\n");
+    }
+    EXPECT_EQ(readBytes("a.frm"), formFile());
+}
+
+TEST_F(CommandLineRun, AUsageErrorDoesNothingElse) {
+    writeBytes("t.txt", "text\n");
+    const std::string printer = (scratch.path() / "printer").string();
+    writeBytes("a.frm", formFile());
+    EXPECT_EQ(run({"--import", "t.txt", "new.frm", "--quality=final"}).status, 2);
+    EXPECT_EQ(run({"--print", "a.frm", "--pitch=14"}, {{"FORMEDIT_PRINTER", printer}}).status, 2);
+    EXPECT_EQ(run({"--import", "t.txt", "caf\u20ac.frm"}).status, 2);
+    EXPECT_EQ(namesIn(scratch.path()), (std::set<std::string>{"a.frm", "t.txt"}));
+}
+
+// The editor started with a FILE in a real terminal.
+using namespace std::chrono_literals;
+
+const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
+
+class StartWithFile : public CommandLineRun {
+protected:
+    PtyTerminal term{25, 80};
+    void start(const std::string& file) {
+        term.startWithArguments(FORMEDIT_BINARY, {file}, scratch.path().string(), "xterm-256color");
+    }
+    // QUIT with one question, as for a form that has not been edited.
+    void quitAtOnce() {
+        term.send("Q\r");
+        ASSERT_TRUE(term.waitForText(25, "Are sure you want to quit ?   NO  YES"));
+        term.send("Y\r");
+        EXPECT_EQ(term.waitExit(), 0);
+    }
+    // DISK, then SAVE: the question that SAVE asks first.
+    bool saveAsks(const std::string& question) {
+        term.send("dd\r\r");
+        return term.waitForText(25, question);
+    }
+};
+
+TEST_F(StartWithFile, TheFormIsOnTheScreenAndSaveOffersItsName) {
+    writeBytes("order.frm", formFile({{1, "\xc9\xcd\xbb Order"}, {24, "row 24"}, {25, "not in the view"}}));
+    start("order.frm");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    EXPECT_EQ(term.rowText(1), "\u2554\u2550\u2557 Order" + std::string(71, ' '));
+    EXPECT_EQ(term.rowText(24).substr(0, 6), "row 24");
+    EXPECT_TRUE(saveAsks("Use order.frm for save ?  YES  NO")) << term.rowText(25);
+    term.send("\x1b");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    quitAtOnce();
+}
+
+TEST_F(StartWithFile, ANameThatDoesNotExistYetGivesABlankFormThatSaveWritesThere) {
+    start("new.frm");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    EXPECT_EQ(term.rowText(1), std::string(80, ' '));
+    ASSERT_TRUE(saveAsks("Use new.frm for save ?  YES  NO")) << term.rowText(25);
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    EXPECT_EQ(readBytes((scratch.path() / "new.frm").string()), formFile());
+    quitAtOnce();
+}
+
+TEST_F(StartWithFile, AFolderGivesItsMessageThenABlankFormWithoutAName) {
+    std::filesystem::create_directory(scratch.path() / "folder");
+    start("folder");
+    ASSERT_TRUE(term.waitForText(25, "Error # 75 has occured. Press any key to continue.")) << term.rowText(25);
+    term.pump(100ms);
+    EXPECT_NE(term.rowText(25).substr(0, MAIN_MENU.size()), MAIN_MENU) << "the menu waits for the key";
+    term.send("x");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    EXPECT_TRUE(saveAsks("Save filename: ")) << term.rowText(25);
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    quitAtOnce();
 }
 
 }  // namespace
