@@ -16,27 +16,9 @@
 
 #include <vterm.h>
 
-namespace {
+#include "console/utf8.h"
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
+namespace {
 
 int onTermProp(VTermProp prop, VTermValue* value, void* self) {
     if (prop == VTERM_PROP_CURSORVISIBLE || prop == VTERM_PROP_ALTSCREEN) {
@@ -258,7 +240,7 @@ std::string PtyTerminal::rowText(int row) const {
     std::string text;
     for (int column = 1; column <= columns_; ++column) {
         char32_t c = cellChar(row, column);
-        text += utf8(c == 0 ? U' ' : c);
+        appendUtf8(text, c == 0 ? U' ' : c);
     }
     return text;
 }
