@@ -17,9 +17,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang dpkg-dev file groff-base)
-BENCH_PACKAGES=(libbenchmark-dev)
+# formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
+# through fontconfig. Its tests read the PDFs with poppler-utils.
+BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils dpkg-dev file groff-base)
+BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
 
 configure_and_build() {
   cmake -S . -B build "$@" >/dev/null

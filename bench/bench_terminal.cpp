@@ -2,11 +2,6 @@
 // most often: a status-line rewrite with a cursor move, and a one-line scroll
 // of the view. The backend runs in this process on the slave side of a
 // pseudo-terminal; what arrives at the master side is counted.
-#include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,6 +10,7 @@
 
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "tests/harness/pty.h"
 
 namespace {
 
@@ -22,59 +18,27 @@ namespace {
 // output are the terminal while it lives.
 class PtySession {
 public:
-    explicit PtySession(const char* terminalType) {
-        winsize size{};
-        size.ws_row = SCREEN_ROWS;
-        size.ws_col = SCREEN_COLUMNS;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-        std::fflush(stdout);
-        savedIn_ = dup(STDIN_FILENO);
-        savedOut_ = dup(STDOUT_FILENO);
-        dup2(slave_, STDIN_FILENO);
-        dup2(slave_, STDOUT_FILENO);
-        setenv("TERM", terminalType, 1);
+    explicit PtySession(const char* terminalType) : pty_(SCREEN_ROWS, SCREEN_COLUMNS) {
+        pty_.attach(terminalType);
         backend.start();
         drain();
     }
     ~PtySession() {
         backend.stop();
         drain();
-        if (savedOut_ >= 0) {
-            dup2(savedIn_, STDIN_FILENO);
-            dup2(savedOut_, STDOUT_FILENO);
-            close(savedIn_);
-            close(savedOut_);
-        }
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
+        pty_.detach();
     }
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
-    bool ok() const { return master_ >= 0; }
-
     // Reads what the backend wrote until the terminal has been quiet for a
     // while; the number of bytes.
-    std::size_t drain() {
-        std::size_t total = 0;
-        char buffer[4096];
-        for (;;) {
-            pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, 15) <= 0) break;
-            const ssize_t count = read(master_, buffer, sizeof buffer);
-            if (count <= 0) break;
-            total += static_cast<std::size_t>(count);
-        }
-        return total;
-    }
+    std::size_t drain() { return pty_.drain(15); }
 
     TerminalBackend backend;
 
 private:
-    int master_ = -1;
-    int slave_ = -1;
-    int savedIn_ = -1;
-    int savedOut_ = -1;
+    Pty pty_;
 };
 
 void put(ScreenModel& screen, int row, int column, std::string_view codes) {
@@ -118,10 +82,6 @@ constexpr int OPERATIONS = 40;
 // status line at columns 70-80 change with it.
 void BM_StatusLineRewrite(benchmark::State& state, const char* terminalType) {
     PtySession pty(terminalType);
-    if (!pty.ok()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
     ScreenModel screen = editorScreen();
     pty.backend.present(screen);
     pty.drain();
@@ -144,10 +104,6 @@ void BM_StatusLineRewrite(benchmark::State& state, const char* terminalType) {
 // row 24, as when the cursor leaves the bottom of the view.
 void BM_ViewScrollOneLine(benchmark::State& state, const char* terminalType) {
     PtySession pty(terminalType);
-    if (!pty.ok()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
     ScreenModel screen = editorScreen();
     screen.cursorRow = 24;
     pty.backend.present(screen);
@@ -169,10 +125,6 @@ void BM_ViewScrollOneLine(benchmark::State& state, const char* terminalType) {
 // row 1, as when the cursor leaves the top of the view.
 void BM_ViewScrollOneLineBack(benchmark::State& state, const char* terminalType) {
     PtySession pty(terminalType);
-    if (!pty.ok()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
     ScreenModel screen = editorScreen();
     screen.cursorRow = 1;
     pty.backend.present(screen);
@@ -193,10 +145,6 @@ void BM_ViewScrollOneLineBack(benchmark::State& state, const char* terminalType)
 // A present with nothing changed, as before a wait that follows another.
 void BM_PresentUnchanged(benchmark::State& state, const char* terminalType) {
     PtySession pty(terminalType);
-    if (!pty.ok()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
     const ScreenModel screen = editorScreen();
     pty.backend.present(screen);
     pty.drain();

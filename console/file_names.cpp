@@ -10,7 +10,6 @@
 
 #include "console/cp437.h"
 #include "console/service_error.h"
-#include "console/utf8.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ std::string diskName(std::string_view name) {
         if (code < 128) {
             result += c;
         } else {
-            appendUtf8(result, cp437Glyph(code));
+            result += cp437Utf8(code);
         }
     }
     return result;

@@ -1,5 +1,6 @@
-// The terminal backend: shows the screen model on a UTF-8 terminal through
-// ncursesw, code page 437 glyphs and PC colours included, and turns what the
+// The terminal backend: shows the screen model on a UTF-8 terminal, code
+// page 437 glyphs and PC colours included, sending only what changed in the
+// terminal's own terms (from ncursesw's terminfo), and turns what the
 // terminal sends into PC keys. It is the only module that includes curses.
 #pragma once
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,13 @@ TerminalStyle terminalStyle(int attribute, int colours);
 // extended keys; empty when the type is unknown.
 std::vector<KeySequence> terminfoKeySequences(const char* terminalType);
 
+// The terminfo strings and flags the renderer draws with, read when the
+// backend starts.
+struct TerminalCapabilities;
+
 class TerminalBackend : public Backend {
 public:
+    TerminalBackend();
     ~TerminalBackend() override;
 
     // Enters the alternate screen in raw mode and installs the handling of
@@ -43,6 +50,11 @@ public:
     // after a failed start.
     void stop();
 
+    // Sends what differs from what the terminal shows, in one write. While
+    // keys that arrived together are still waiting to be taken, the update
+    // is held back: it goes out with the next present that finds none
+    // waiting, or before the next wait blocks, so the screen falls behind
+    // by no more than the keys that are waiting.
     void present(const ScreenModel& screen) override;
     // Also wakes for signals: SIGINT, SIGTERM and SIGHUP end the wait by
     // throwing ProgramExit with that signal; a resize redraws (or shows the
@@ -52,38 +64,44 @@ public:
 
 private:
     void enterRawMode();
-    void readSize();
+    void readSize(bool paint);
     void showNotice();
-    void repaint();
-    bool drawCells(bool all);
-    void showCursor(bool force);
-    void sendCursorShape(int shape);
+    void update();
+    void scrollIfWorthIt();
+    void drawRow(int row);
+    void writeCell(int row, int column);
+    void moveTo(int row, int column);
+    void useStyle(int attribute);
+    void useDefaultStyle();
+    void placeCursor();
+    void leaveScreen();
+    void buildHandlerRestore();
+    void flushOutput();
     void handleSignals();
     void suspend();
-    int colourPair(int foreground, int background);
 
     bool started_ = false;
-    void* screen_ = nullptr;  // the curses SCREEN
     termios savedModes_{};
     termios rawModes_{};
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point waitingSince_{};
     bool waitingForMore_ = false;
 
-    ScreenModel model_{};     // the last model presented
-    ScreenModel shown_{};     // what the terminal shows of it
-    bool shownValid_ = false;
+    std::unique_ptr<TerminalCapabilities> caps_;
+    std::string out_;          // the update being collected; one write sends it
+    ScreenModel model_{};      // the last model presented
+    ScreenModel shown_{};      // what the terminal shows of it
+    bool shownValid_ = false;  // false: the terminal's picture is unknown
+    bool updateHeld_ = false;  // a present was held back for waiting keys
     bool tooSmall_ = false;
-    int shownRow_ = -1;
-    int shownColumn_ = -1;
-    int shownVisible_ = -1;   // -1 unknown, else 0 or 1
-    bool cursorShapes_ = false;
-    int shownShape_ = 0;      // the DECSCUSR shape last sent, 0 the default
-
-    int colours_ = 0;
-    int colourPairs_ = 0;
-    int nextPair_ = 1;
-    std::array<short, 16 * 8> pairs_{};  // by foreground * 8 + background
+    int rows_ = 0;             // the terminal's size
+    int columns_ = 0;
+    int cursorRow_ = 0;        // where the terminal's cursor is; 0 unknown
+    int cursorColumn_ = 0;
+    int shownVisible_ = -1;    // -1 unknown, else 0 or 1
+    int shownStyle_ = -1;      // the attribute whose style is in effect; -1 unknown
+    bool regionSet_ = false;   // the scroll region is rows 1-24
+    int shownShape_ = 0;       // the DECSCUSR shape last sent, 0 the default
 
     std::chrono::steady_clock::time_point lastBell_{};
     bool rang_ = false;

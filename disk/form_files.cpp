@@ -87,14 +87,8 @@ std::string formLineOf(std::string text) {
 }  // namespace
 
 void diskMenu() {
-    EditorRecord& s = EditorState;
     for (;;) {
-        clearMessageLine();
-        s.currentMenu = MENU_DISK;
-        s.menuScrollDisabled = true;
-        selectFromMenu();
-        s.menuScrollDisabled = false;
-        const int choice = s.keyCode == CODE_ESC ? 0 : s.menuChoice;
+        const int choice = askForChoice("", MENU_DISK, false);
         if (choice == SAVE_ITEM) {
             saveForm();
         } else if (choice == LOAD_ITEM) {

@@ -36,17 +36,17 @@ struct OptionSpec {
     // The field the value goes into.
     int CommandLine::*field;
     // The run mode a mode option selects.
-    RunMode mode;
+    CommandMode mode;
 };
 
 constexpr std::array<OptionSpec, 7> OPTIONS = {{
-    {"help", 'h', OptionId::Help, {}, nullptr, RunMode::Help},
-    {"version", 'V', OptionId::Version, {}, nullptr, RunMode::Version},
-    {"print", 0, OptionId::Print, {}, nullptr, RunMode::Print},
-    {"export", 0, OptionId::Export, {}, nullptr, RunMode::Export},
-    {"import", 0, OptionId::Import, {}, nullptr, RunMode::Import},
-    {"quality", 0, OptionId::Quality, QUALITY_VALUES, &CommandLine::printQuality, RunMode::Print},
-    {"pitch", 0, OptionId::Pitch, PITCH_VALUES, &CommandLine::pitchCode, RunMode::Print},
+    {"help", 'h', OptionId::Help, {}, nullptr, CommandMode::Help},
+    {"version", 'V', OptionId::Version, {}, nullptr, CommandMode::Version},
+    {"print", 0, OptionId::Print, {}, nullptr, CommandMode::Print},
+    {"export", 0, OptionId::Export, {}, nullptr, CommandMode::Export},
+    {"import", 0, OptionId::Import, {}, nullptr, CommandMode::Import},
+    {"quality", 0, OptionId::Quality, QUALITY_VALUES, &CommandLine::printQuality, CommandMode::Print},
+    {"pitch", 0, OptionId::Pitch, PITCH_VALUES, &CommandLine::pitchCode, CommandMode::Print},
 }};
 
 bool isModeOption(const OptionSpec& spec) {
@@ -75,7 +75,7 @@ struct ReadState {
 
 CommandLine usageError(std::string problem) {
     CommandLine line;
-    line.mode = RunMode::UsageError;
+    line.mode = CommandMode::UsageError;
     line.problem = std::move(problem);
     return line;
 }
@@ -144,16 +144,16 @@ std::string operandProblem(const CommandLine& line) {
         if (operand.empty()) return "an empty file name";
     }
     switch (line.mode) {
-    case RunMode::Edit:
+    case CommandMode::Edit:
         if (count > 1) return "only one FILE can be edited; " + quoted(line.operands[1]) + " is one too many";
         break;
-    case RunMode::Print:
+    case CommandMode::Print:
         if (count == 0) return "--print needs at least one FILE";
         break;
-    case RunMode::Export:
+    case CommandMode::Export:
         if (count != 1) return "--export needs exactly one FORM";
         break;
-    case RunMode::Import:
+    case CommandMode::Import:
         if (count != 2) return "--import needs a TEXT and a FORM";
         break;
     default:
@@ -161,7 +161,7 @@ std::string operandProblem(const CommandLine& line) {
     }
     // Form files are named in code page 437 inside the editor, so their
     // names must have a form there; the text of an import is read as it is.
-    const std::size_t firstFormFile = line.mode == RunMode::Import ? 1 : 0;
+    const std::size_t firstFormFile = line.mode == CommandMode::Import ? 1 : 0;
     for (std::size_t k = firstFormFile; k < count; ++k) {
         std::string converted;
         if (!editorName(line.operands[k], converted)) {
@@ -173,7 +173,7 @@ std::string operandProblem(const CommandLine& line) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine readCommandLine(const std::vector<std::string>& arguments) {
     ReadState state;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size() && !state.done; ++i) {
@@ -217,7 +217,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         line.mode = state.line.mode;
         return line;
     }
-    if (state.printOption != nullptr && state.line.mode != RunMode::Print) {
+    if (state.printOption != nullptr && state.line.mode != CommandMode::Print) {
         return usageError("--" + std::string(state.printOption->name) + " can only be used with --print");
     }
     if (std::string problem = operandProblem(state.line); !problem.empty()) return usageError(problem);

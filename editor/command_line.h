@@ -7,10 +7,10 @@
 #include <vector>
 
 // What a run of the program does, as its command line asks.
-enum class RunMode { Edit, Help, Version, Print, Export, Import, UsageError };
+enum class CommandMode { Edit, Help, Version, Print, Export, Import, UsageError };
 
 struct CommandLine {
-    RunMode mode = RunMode::Edit;
+    CommandMode mode = CommandMode::Edit;
     // The operands in order: the FILE to edit (none or one), the FILEs to
     // print, the FORM to export, or the TEXT and the FORM of an import.
     std::vector<std::string> operands;
@@ -18,12 +18,12 @@ struct CommandLine {
     int printQuality = 1;
     // The pitch of a print job, as pitchCode: 8 10 cpi, 9 12 cpi, 10 condensed.
     int pitchCode = 8;
-    // The one-line description of a usage error, for RunMode::UsageError.
+    // The one-line description of a usage error, for CommandMode::UsageError.
     std::string problem;
 };
 
 // Reads the arguments that follow the program's name.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+CommandLine readCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help, ending in a line end.
 std::string usageText();

@@ -167,11 +167,11 @@ void openStartFile(const std::string& name) {
 
 int runWithoutScreen(const CommandLine& line) {
     switch (line.mode) {
-    case RunMode::Print:
+    case CommandMode::Print:
         return printForms(line);
-    case RunMode::Export:
+    case CommandMode::Export:
         return exportForm(line.operands[0]);
-    case RunMode::Import:
+    case CommandMode::Import:
         return importForm(line.operands[0], line.operands[1]);
     default:
         assert(false && "not a run without the screen");

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
 
 namespace {
 
@@ -46,9 +45,7 @@ std::string codePointName(char32_t c) {
 std::string refusal(char32_t c) {
     if (c == U'\t') return "tab character";
     if (isControl(c)) return "control character " + codePointName(c);
-    std::string shown;
-    appendUtf8(shown, c);
-    return "'" + shown + "' (" + codePointName(c) + ") has no code page 437 form";
+    return "'" + utf8Bytes(c) + "' (" + codePointName(c) + ") has no code page 437 form";
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ std::string formAsText(const FormLines& form) {
     for (int n = 1; n <= FORM_LINES; ++n) {
         const std::string& line = form[n];
         const std::size_t kept = line.find_last_not_of(' ') + 1;  // 0 for a blank line
-        for (std::size_t k = 0; k < kept; ++k) appendUtf8(text, cp437Glyph(static_cast<unsigned char>(line[k])));
+        for (std::size_t k = 0; k < kept; ++k) text += cp437Utf8(static_cast<unsigned char>(line[k]));
         text += '\n';
     }
     return text;

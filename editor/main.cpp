@@ -72,20 +72,20 @@ int runBatch(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.mode) {
-    case RunMode::Help:
+    case CommandMode::Help:
         return writeStandardOutput(usageText());
-    case RunMode::Version:
+    case CommandMode::Version:
         return writeStandardOutput(versionText());
-    case RunMode::UsageError:
+    case CommandMode::UsageError:
         std::fputs(usageErrorText(line.problem).c_str(), stderr);
         return USAGE_ERROR_STATUS;
-    case RunMode::Print:
-    case RunMode::Export:
-    case RunMode::Import:
+    case CommandMode::Print:
+    case CommandMode::Export:
+    case CommandMode::Import:
         return runBatch(line);
-    case RunMode::Edit:
+    case CommandMode::Edit:
         break;
     }
     return runEditor(line.operands);

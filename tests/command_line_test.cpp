@@ -11,7 +11,7 @@ namespace {
 
 struct AcceptedCase {
     std::vector<std::string> arguments;
-    RunMode mode;
+    CommandMode mode;
     std::vector<std::string> operands;
     int printQuality;
     int pitchCode;
@@ -19,43 +19,43 @@ struct AcceptedCase {
 
 TEST(CommandLine, AcceptedCommandLinesGiveTheirModeOperandsAndPrintSettings) {
     const std::vector<AcceptedCase> cases = {
-        {{}, RunMode::Edit, {}, 1, 8},
-        {{"order.frm"}, RunMode::Edit, {"order.frm"}, 1, 8},
-        {{"-"}, RunMode::Edit, {"-"}, 1, 8},
-        {{"--", "-odd.frm"}, RunMode::Edit, {"-odd.frm"}, 1, 8},
-        {{"--", "--help"}, RunMode::Edit, {"--help"}, 1, 8},
-        {{"-h"}, RunMode::Help, {}, 1, 8},
-        {{"--help"}, RunMode::Help, {}, 1, 8},
-        {{"--he"}, RunMode::Help, {}, 1, 8},
-        {{"-V"}, RunMode::Version, {}, 1, 8},
-        {{"--version"}, RunMode::Version, {}, 1, 8},
+        {{}, CommandMode::Edit, {}, 1, 8},
+        {{"order.frm"}, CommandMode::Edit, {"order.frm"}, 1, 8},
+        {{"-"}, CommandMode::Edit, {"-"}, 1, 8},
+        {{"--", "-odd.frm"}, CommandMode::Edit, {"-odd.frm"}, 1, 8},
+        {{"--", "--help"}, CommandMode::Edit, {"--help"}, 1, 8},
+        {{"-h"}, CommandMode::Help, {}, 1, 8},
+        {{"--help"}, CommandMode::Help, {}, 1, 8},
+        {{"--he"}, CommandMode::Help, {}, 1, 8},
+        {{"-V"}, CommandMode::Version, {}, 1, 8},
+        {{"--version"}, CommandMode::Version, {}, 1, 8},
         // The first of --help and --version ends the reading: what follows
         // is neither checked nor done.
-        {{"--help", "--bogus", "a", "b"}, RunMode::Help, {}, 1, 8},
-        {{"-Vh"}, RunMode::Version, {}, 1, 8},
-        {{"--print", "a.frm"}, RunMode::Print, {"a.frm"}, 1, 8},
-        {{"--print", "a.frm", "b.frm", "c.frm"}, RunMode::Print, {"a.frm", "b.frm", "c.frm"}, 1, 8},
-        {{"a.frm", "--print", "b.frm"}, RunMode::Print, {"a.frm", "b.frm"}, 1, 8},
-        {{"--print", "--quality", "final", "a"}, RunMode::Print, {"a"}, 2, 8},
-        {{"--print", "--quality=draft", "a"}, RunMode::Print, {"a"}, 1, 8},
-        {{"--print", "--pitch", "12", "a"}, RunMode::Print, {"a"}, 1, 9},
-        {{"--print", "--pitch=condensed", "a"}, RunMode::Print, {"a"}, 1, 10},
-        {{"--print", "--pitch=12", "--pitch=10", "a"}, RunMode::Print, {"a"}, 1, 8},
-        {{"--pitch", "condensed", "--quality", "final", "--print", "a"}, RunMode::Print, {"a"}, 2, 10},
-        {{"--pr", "--qu=final", "--pi=12", "a"}, RunMode::Print, {"a"}, 2, 9},
-        {{"--print", "--", "--quality"}, RunMode::Print, {"--quality"}, 1, 8},
-        {{"--print", "--print", "a"}, RunMode::Print, {"a"}, 1, 8},
-        {{"--export", "a.frm"}, RunMode::Export, {"a.frm"}, 1, 8},
-        {{"--import", "a.txt", "a.frm"}, RunMode::Import, {"a.txt", "a.frm"}, 1, 8},
-        {{"a.txt", "--import", "a.frm"}, RunMode::Import, {"a.txt", "a.frm"}, 1, 8},
+        {{"--help", "--bogus", "a", "b"}, CommandMode::Help, {}, 1, 8},
+        {{"-Vh"}, CommandMode::Version, {}, 1, 8},
+        {{"--print", "a.frm"}, CommandMode::Print, {"a.frm"}, 1, 8},
+        {{"--print", "a.frm", "b.frm", "c.frm"}, CommandMode::Print, {"a.frm", "b.frm", "c.frm"}, 1, 8},
+        {{"a.frm", "--print", "b.frm"}, CommandMode::Print, {"a.frm", "b.frm"}, 1, 8},
+        {{"--print", "--quality", "final", "a"}, CommandMode::Print, {"a"}, 2, 8},
+        {{"--print", "--quality=draft", "a"}, CommandMode::Print, {"a"}, 1, 8},
+        {{"--print", "--pitch", "12", "a"}, CommandMode::Print, {"a"}, 1, 9},
+        {{"--print", "--pitch=condensed", "a"}, CommandMode::Print, {"a"}, 1, 10},
+        {{"--print", "--pitch=12", "--pitch=10", "a"}, CommandMode::Print, {"a"}, 1, 8},
+        {{"--pitch", "condensed", "--quality", "final", "--print", "a"}, CommandMode::Print, {"a"}, 2, 10},
+        {{"--pr", "--qu=final", "--pi=12", "a"}, CommandMode::Print, {"a"}, 2, 9},
+        {{"--print", "--", "--quality"}, CommandMode::Print, {"--quality"}, 1, 8},
+        {{"--print", "--print", "a"}, CommandMode::Print, {"a"}, 1, 8},
+        {{"--export", "a.frm"}, CommandMode::Export, {"a.frm"}, 1, 8},
+        {{"--import", "a.txt", "a.frm"}, CommandMode::Import, {"a.txt", "a.frm"}, 1, 8},
+        {{"a.txt", "--import", "a.frm"}, CommandMode::Import, {"a.txt", "a.frm"}, 1, 8},
         // Form file names need a code page 437 form; the text's name does not.
-        {{"caf\u00e9 \u2550.frm"}, RunMode::Edit, {"caf\u00e9 \u2550.frm"}, 1, 8},
-        {{"--import", "\u20ac.txt", "a.frm"}, RunMode::Import, {"\u20ac.txt", "a.frm"}, 1, 8},
+        {{"caf\u00e9 \u2550.frm"}, CommandMode::Edit, {"caf\u00e9 \u2550.frm"}, 1, 8},
+        {{"--import", "\u20ac.txt", "a.frm"}, CommandMode::Import, {"\u20ac.txt", "a.frm"}, 1, 8},
     };
     for (const AcceptedCase& c : cases) {
         std::string shown;
         for (const std::string& a : c.arguments) shown += " [" + a + "]";
-        const CommandLine line = parseCommandLine(c.arguments);
+        const CommandLine line = readCommandLine(c.arguments);
         EXPECT_EQ(line.mode, c.mode) << shown << ": " << line.problem;
         EXPECT_EQ(line.operands, c.operands) << shown;
         EXPECT_EQ(line.printQuality, c.printQuality) << shown;
@@ -104,8 +104,8 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
     for (const RefusedCase& c : cases) {
         std::string shown;
         for (const std::string& a : c.arguments) shown += " [" + a + "]";
-        const CommandLine line = parseCommandLine(c.arguments);
-        EXPECT_EQ(line.mode, RunMode::UsageError) << shown;
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
 }
@@ -177,7 +177,7 @@ protected:
     }
 
     static int runCommandLine(const std::vector<std::string>& arguments) {
-        const CommandLine line = parseCommandLine(arguments);
+        const CommandLine line = readCommandLine(arguments);
         EXPECT_EQ(line.problem, "");
         return runWithoutScreen(line);
     }

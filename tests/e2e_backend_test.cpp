@@ -12,7 +12,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "tests/pty_terminal.h"
+#include "tests/harness/pty_terminal.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/pty_terminal.h"
+#include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -305,7 +305,7 @@ class StartWithFile : public CommandLineRun {
 protected:
     PtyTerminal term{25, 80};
     void start(const std::string& file) {
-        term.startWithArguments(FORMEDIT_BINARY, {file}, scratch.path().string(), "xterm-256color");
+        term.startWithArguments(FORMEDIT_BINARY, {file}, "xterm-256color");
     }
     // QUIT with one question, as for a form that has not been edited.
     void quitAtOnce() {

@@ -4,7 +4,7 @@
 // shows its message and leads back to the prompt.
 #include <gtest/gtest.h>
 
-#include "tests/pty_terminal.h"
+#include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/pty_terminal.h"
+#include "tests/harness/pty_terminal.h"
 
 namespace {
 

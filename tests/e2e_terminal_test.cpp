@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/pty_terminal.h"
+#include "tests/harness/pty_terminal.h"
 
 namespace {
 

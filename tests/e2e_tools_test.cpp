@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
-#include "tests/pty_terminal.h"
+#include "tests/harness/pty_terminal.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // A pseudo-terminal with a terminal emulator on its far side: starts the real
 // editor binary in it, types keys, and reads the screen back as the user
-// would see it. Used by the end-to-end tests only.
+// would see it. The end-to-end tests' view of the two harness parts.
 #pragma once
 
-#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
@@ -12,29 +11,32 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "tests/harness/emulator.h"
+#include "tests/harness/pty.h"
 
 class PtyTerminal {
 public:
     PtyTerminal(int rows, int columns);
-    ~PtyTerminal();
-    PtyTerminal(const PtyTerminal&) = delete;
-    PtyTerminal& operator=(const PtyTerminal&) = delete;
 
     // Writes text on the emulator's screen as a shell would have left it.
-    void showShellText(std::string_view text);
+    void showShellText(std::string_view text) { emulator_.feed(text); }
     // Starts the binary with the given TERM (and LANG) in the terminal.
-    void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8");
-    // Starts the binary with arguments, in the given working directory.
+    void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8") {
+        pty_.start({binary}, term, lang);
+    }
+    // Starts the binary with arguments, in this process's current directory.
     void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
-                            const std::string& directory, const std::string& term);
-    void send(std::string_view bytes);
+                            const std::string& term) {
+        std::vector<std::string> argv{binary};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pty_.start(argv, term);
+    }
+    void send(std::string_view bytes) { pty_.send(bytes); }
     // Makes the terminal this process's standard input and output (for a
     // backend run in the test itself) until detach.
-    void attach(const std::string& term);
-    void detach();
-    void sendSignal(int signal);
+    void attach(const std::string& term) { pty_.attach(term); }
+    void detach() { pty_.detach(); }
+    void sendSignal(int signal) { pty_.sendSignal(signal); }
     // Reads output for about the given time, feeding the emulator.
     void pump(std::chrono::milliseconds duration);
     // Reads output until the row holds the text (from column 1) or the
@@ -47,48 +49,32 @@ public:
     void resize(int rows, int columns);
     // Waits until the program has stopped itself (after a stop signal);
     // true if it did within the time-out.
-    bool waitStopped(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitStopped(std::chrono::milliseconds timeout = std::chrono::seconds(5)) { return pty_.waitStopped(timeout); }
     // Waits for the program to end; its exit status, or -1 on a time-out
     // (the program is then killed) and 128 + n for a signal.
-    int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(5)) { return pty_.waitExit(timeout); }
 
     // The row as UTF-8 text, trailing blanks kept, columns 1..width.
-    std::string rowText(int row) const;
+    std::string rowText(int row) const { return emulator_.rowText(row); }
     // The Unicode character in a cell (0 for an empty cell).
-    char32_t cellChar(int row, int column) const;
-    bool cellReverse(int row, int column) const;
-    int cursorRow() const;
-    int cursorColumn() const;
-    bool cursorVisible() const { return cursorVisible_; }
-    bool altScreen() const { return altScreen_; }
+    char32_t cellChar(int row, int column) const { return emulator_.cellChar(row, column); }
+    bool cellReverse(int row, int column) const { return emulator_.cellReverse(row, column); }
+    int cursorRow() const { return emulator_.cursorRow(); }
+    int cursorColumn() const { return emulator_.cursorColumn(); }
+    bool cursorVisible() const { return emulator_.cursorVisible(); }
+    bool altScreen() const { return emulator_.altScreen(); }
 
     // The terminal modes as the program left them, and as they were set
     // before it started.
-    termios currentModes() const;
+    termios currentModes() const { return pty_.slaveModes(); }
     const termios& initialModes() const { return initialModes_; }
     // Every byte the program wrote, for checks on escape sequences.
     const std::string& output() const { return output_; }
     void clearOutput() { output_.clear(); }
 
-    // Called by the emulator when the program sets a terminal property.
-    void noteProperty(int prop, bool value);
-
 private:
-    bool readOnce(int timeoutMs);
-    void launch(const std::string& binary, const std::vector<std::string>& arguments, const std::string& directory,
-                const std::string& term, const std::string& lang);
-
-    int rows_;
-    int columns_;
-    int master_ = -1;
-    int slave_ = -1;
-    pid_t child_ = -1;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
+    Pty pty_;
+    Emulator emulator_;
     termios initialModes_{};
-    int savedInput_ = -1;
-    int savedOutput_ = -1;
     std::string output_;
-    bool cursorVisible_ = true;
-    bool altScreen_ = false;
 };

@@ -1,0 +1,192 @@
+// Box-drawing characters from a table of their arms: each arm is one or two
+// strokes from the cell's edge to the centre, and where double strokes meet
+// they stop at, or reach across to, the strokes of the arms beside them.
+#include "pdf/box_drawing.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int FIRST_SHAPE = 176;
+constexpr int LAST_SHAPE = 223;
+constexpr int FIRST_BOX = 179;
+
+constexpr Stroke N = Stroke::None;
+constexpr Stroke S = Stroke::Single;
+constexpr Stroke D = Stroke::Double;
+
+// Codes 179-218, arms left, right, up, down.
+constexpr BoxArms BOX_ARMS[] = {
+    {N, N, S, S},  // 179 vertical
+    {S, N, S, S},  // 180
+    {D, N, S, S},  // 181
+    {S, N, D, D},  // 182
+    {S, N, N, D},  // 183
+    {D, N, N, S},  // 184
+    {D, N, D, D},  // 185
+    {N, N, D, D},  // 186 double vertical
+    {D, N, N, D},  // 187
+    {D, N, D, N},  // 188
+    {S, N, D, N},  // 189
+    {D, N, S, N},  // 190
+    {S, N, N, S},  // 191
+    {N, S, S, N},  // 192
+    {S, S, S, N},  // 193
+    {S, S, N, S},  // 194
+    {N, S, S, S},  // 195
+    {S, S, N, N},  // 196 horizontal
+    {S, S, S, S},  // 197
+    {N, D, S, S},  // 198
+    {N, S, D, D},  // 199
+    {N, D, D, N},  // 200
+    {N, D, N, D},  // 201
+    {D, D, D, N},  // 202
+    {D, D, N, D},  // 203
+    {N, D, D, D},  // 204
+    {D, D, N, N},  // 205 double horizontal
+    {D, D, D, D},  // 206
+    {D, D, S, N},  // 207
+    {S, S, D, N},  // 208
+    {D, D, N, S},  // 209
+    {S, S, N, D},  // 210
+    {N, S, D, N},  // 211
+    {N, D, S, N},  // 212
+    {N, D, N, S},  // 213
+    {N, S, N, D},  // 214
+    {S, S, D, D},  // 215
+    {D, D, S, S},  // 216
+    {S, N, S, N},  // 217
+    {N, S, N, S},  // 218
+};
+constexpr int LAST_BOX = FIRST_BOX + static_cast<int>(std::size(BOX_ARMS)) - 1;
+
+// The share of the cell the blocks 219-223 fill: left, top, width, height.
+constexpr Rectangle BLOCKS[] = {
+    {0.0, 0.0, 1.0, 1.0},  // 219 full
+    {0.0, 0.5, 1.0, 0.5},  // 220 lower half
+    {0.0, 0.0, 0.5, 1.0},  // 221 left half
+    {0.5, 0.0, 0.5, 1.0},  // 222 right half
+    {0.0, 0.0, 1.0, 0.5},  // 223 upper half
+};
+
+constexpr double SHADE_INK[] = {0.25, 0.5, 0.75};  // 176-178
+
+// The gap between the strokes of a double line, as a share of the cell, and
+// at most this many points either side of the centre, so that lines of one
+// row meet across a change of pitch.
+constexpr double DOUBLE_SHARE_ACROSS = 0.2;  // of the width, for vertical strokes
+constexpr double DOUBLE_SHARE_DOWN = 0.16;   // of the height, for horizontal strokes
+constexpr double DOUBLE_OFFSET_LIMIT = 1.44;
+
+// How far past the centre (towards the opposite edge) a single stroke goes,
+// between the two arms across it; negative when it stops short. `offset` is
+// the distance of a double stroke across it from the centre.
+double singleReach(Stroke across1, Stroke across2, Stroke opposite, double offset) {
+    if (across1 == D && across2 == D) return opposite == N ? -offset : 0.0;
+    if (across1 == D || across2 == D) return offset;
+    return 0.0;
+}
+
+// The same for one stroke of a double arm: `near` is the arm across it on
+// the stroke's side, `far` the one on the other side.
+double doubleReach(Stroke near, Stroke far, double offset) {
+    if (near == D) return -offset;
+    if (near == S) return 0.0;
+    if (far == D) return offset;
+    return 0.0;
+}
+
+struct CellFrame {
+    Rectangle cell;
+    double centreX;
+    double centreY;
+    double offsetX;  // of vertical double strokes from the centre
+    double offsetY;  // of horizontal double strokes
+    double stroke;
+};
+
+// A horizontal stroke centred on `y`, from the left or right edge to `reach`
+// past the centre.
+Rectangle horizontalStroke(const CellFrame& f, bool right, double y, double reach) {
+    const double half = f.stroke / 2;
+    if (right) {
+        const double start = f.centreX - reach - half;
+        return {start, y - half, f.cell.left + f.cell.width - start, f.stroke};
+    }
+    const double end = f.centreX + reach + half;
+    return {f.cell.left, y - half, end - f.cell.left, f.stroke};
+}
+
+Rectangle verticalStroke(const CellFrame& f, bool down, double x, double reach) {
+    const double half = f.stroke / 2;
+    if (down) {
+        const double start = f.centreY - reach - half;
+        return {x - half, start, f.stroke, f.cell.top + f.cell.height - start};
+    }
+    const double end = f.centreY + reach + half;
+    return {x - half, f.cell.top, f.stroke, end - f.cell.top};
+}
+
+void addHorizontalArm(std::vector<Rectangle>& out, const CellFrame& f, const BoxArms& arms, bool right) {
+    const Stroke arm = right ? arms.right : arms.left;
+    const Stroke opposite = right ? arms.left : arms.right;
+    if (arm == S) {
+        out.push_back(horizontalStroke(f, right, f.centreY, singleReach(arms.up, arms.down, opposite, f.offsetX)));
+    } else if (arm == D) {
+        out.push_back(horizontalStroke(f, right, f.centreY - f.offsetY, doubleReach(arms.up, arms.down, f.offsetX)));
+        out.push_back(horizontalStroke(f, right, f.centreY + f.offsetY, doubleReach(arms.down, arms.up, f.offsetX)));
+    }
+}
+
+void addVerticalArm(std::vector<Rectangle>& out, const CellFrame& f, const BoxArms& arms, bool down) {
+    const Stroke arm = down ? arms.down : arms.up;
+    const Stroke opposite = down ? arms.up : arms.down;
+    if (arm == S) {
+        out.push_back(verticalStroke(f, down, f.centreX, singleReach(arms.left, arms.right, opposite, f.offsetY)));
+    } else if (arm == D) {
+        out.push_back(verticalStroke(f, down, f.centreX - f.offsetX, doubleReach(arms.left, arms.right, f.offsetY)));
+        out.push_back(verticalStroke(f, down, f.centreX + f.offsetX, doubleReach(arms.right, arms.left, f.offsetY)));
+    }
+}
+
+}  // namespace
+
+bool isDrawnAsShapes(int code) { return code >= FIRST_SHAPE && code <= LAST_SHAPE; }
+
+BoxArms boxArms(int code) {
+    if (code < FIRST_BOX || code > LAST_BOX) return {N, N, N, N};
+    return BOX_ARMS[code - FIRST_BOX];
+}
+
+double shapeInk(int code) {
+    if (code >= FIRST_SHAPE && code < FIRST_BOX) return SHADE_INK[code - FIRST_SHAPE];
+    return 1.0;
+}
+
+std::vector<Rectangle> boxRectangles(int code, const Rectangle& cell, double stroke) {
+    std::vector<Rectangle> out;
+    if (!isDrawnAsShapes(code)) return out;
+    if (code < FIRST_BOX) {
+        out.push_back(cell);
+    } else if (code > LAST_BOX) {
+        const Rectangle& share = BLOCKS[code - LAST_BOX - 1];
+        out.push_back({cell.left + share.left * cell.width, cell.top + share.top * cell.height,
+                       share.width * cell.width, share.height * cell.height});
+    } else {
+        const CellFrame frame{
+            cell,
+            cell.left + cell.width / 2,
+            cell.top + cell.height / 2,
+            std::min(cell.width * DOUBLE_SHARE_ACROSS, DOUBLE_OFFSET_LIMIT),
+            std::min(cell.height * DOUBLE_SHARE_DOWN, DOUBLE_OFFSET_LIMIT),
+            stroke,
+        };
+        const BoxArms& arms = BOX_ARMS[code - FIRST_BOX];
+        addHorizontalArm(out, frame, arms, false);
+        addHorizontalArm(out, frame, arms, true);
+        addVerticalArm(out, frame, arms, false);
+        addVerticalArm(out, frame, arms, true);
+    }
+    return out;
+}

@@ -1,0 +1,40 @@
+// The shade, box-drawing and block characters of code page 437 (codes
+// 176-223) as rectangles that meet the edges of their cell, so that boxes and
+// the junctions of lines close on the page at every pitch; a font's own box
+// glyphs leave gaps between lines set 1/6 inch apart.
+#pragma once
+
+#include <vector>
+
+// A rectangle in points, from its top left corner.
+struct Rectangle {
+    double left;
+    double top;
+    double width;
+    double height;
+};
+
+enum class Stroke : unsigned char { None, Single, Double };
+
+// The four arms of a box-drawing character, as its glyph shows them.
+struct BoxArms {
+    Stroke left;
+    Stroke right;
+    Stroke up;
+    Stroke down;
+};
+
+// Whether the code is drawn as rectangles rather than as a glyph of the font.
+bool isDrawnAsShapes(int code);
+
+// The arms of codes 179-218; none for every other code.
+BoxArms boxArms(int code);
+
+// How dark the shapes of the code are: 1/4, 1/2 and 3/4 for the three shades
+// 176-178, 1 for the lines and blocks.
+double shapeInk(int code);
+
+// The rectangles that draw the code in its cell, with lines `stroke` points
+// thick. Neighbouring cells of the same line, or of the same pitch, put the
+// strokes of an arm at the same place on their shared edge.
+std::vector<Rectangle> boxRectangles(int code, const Rectangle& cell, double stroke);

@@ -1,0 +1,159 @@
+// formedit-pdf: reads the printer streams of print jobs from files or from
+// standard input and writes all their pages as one PDF.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pdf/command_line.h"
+#include "pdf/escp_interpreter.h"
+#include "pdf/pdf_renderer.h"
+
+#ifndef FORMEDIT_VERSION
+#error "FORMEDIT_VERSION must name the version of the program"
+#endif
+
+namespace {
+
+constexpr const char* PROGRAM = "formedit-pdf";
+
+constexpr const char* USAGE = R"(Usage: formedit-pdf [OPTION]... [FILE]...
+Render the printer streams of print jobs (ESC/P, as formedit sends them) as
+one PDF, one page for every page the printer would print. The FILEs are read
+in turn; with no FILE, or when FILE is -, standard input is read.
+
+  -o, --output=OUT.pdf  write the PDF to OUT.pdf rather than standard output;
+                        %n in the name stands for the smallest number from 1
+                        that gives a name no file has yet, %% for a %
+      --paper=SIZE      the sheet: letter (the default) or a4
+      --help            show this help and exit
+      --version         show the version and exit
+
+The print head's first column lies 0.25 in from the left edge of the sheet
+and its first line 0.25 in from the top, as on a sheet aligned at the
+tear-off edge.
+
+Every print job in its own file, then to any printer:
+  FORMEDIT_PRINTER='|formedit-pdf -o ~/forms/form-%n.pdf' formedit
+  lp ~/forms/form-1.pdf
+
+Exit status: 0 when the PDF is written, 1 on a failure, 2 on a wrong
+command line.
+)";
+
+constexpr std::size_t READ_SIZE = 1 << 16;
+
+int usageFailure(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
+    return 2;
+}
+
+struct Input {
+    std::string name;
+    int descriptor;
+};
+
+std::string failureOf(const std::string& name, int error) { return name + ": " + std::strerror(error); }
+
+// Opens every input before the output is made, so that a missing file
+// leaves no empty PDF behind.
+std::vector<Input> openInputs(const std::vector<std::string>& names) {
+    std::vector<Input> inputs;
+    if (names.empty()) inputs.push_back({"standard input", STDIN_FILENO});
+    for (const std::string& name : names) {
+        if (name == "-") {
+            inputs.push_back({"standard input", STDIN_FILENO});
+            continue;
+        }
+        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) throw std::runtime_error(failureOf(name, errno));
+        inputs.push_back({name, descriptor});
+        struct stat status {};
+        if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) throw std::runtime_error(failureOf(name, EISDIR));
+    }
+    return inputs;
+}
+
+void closeInputs(const std::vector<Input>& inputs) {
+    for (const Input& input : inputs) {
+        if (input.descriptor != STDIN_FILENO) close(input.descriptor);
+    }
+}
+
+void drawFinishedPages(EscpPrinter& printer, PdfDocument& document) {
+    for (const PrintedPage& page : takeFinishedPages(printer)) drawPage(document, page);
+}
+
+// Reads one stream from its start with the printer just switched on; its
+// pages are drawn as soon as they are finished, so a long job never waits
+// in memory.
+void renderStream(const Input& input, PaperSize paper, PdfDocument& document) {
+    EscpPrinter printer;
+    startPrinter(printer, paper);
+    std::vector<char> buffer(READ_SIZE);
+    for (;;) {
+        const ssize_t count = read(input.descriptor, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw std::runtime_error(failureOf(input.name, errno));
+        if (count == 0) break;
+        feedPrinter(printer, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        drawFinishedPages(printer, document);
+    }
+    endOfStream(printer);
+    drawFinishedPages(printer, document);
+}
+
+int render(const Invocation& invocation) {
+    std::vector<Input> inputs;
+    OutputFile output{STDOUT_FILENO, "standard output", false};
+    PdfDocument document;
+    try {
+        inputs = openInputs(invocation.inputs);
+        openPdf(document, invocation.paper, std::string(PROGRAM) + " " + FORMEDIT_VERSION);
+        if (!invocation.output.empty()) output = createOutputFile(invocation.output);
+        document.descriptor = output.descriptor;
+        document.outputName = output.name;
+        for (const Input& input : inputs) renderStream(input, invocation.paper, document);
+        if (document.pages == 0) throw std::runtime_error("the input holds no page to print");
+        closePdf(document);
+        if (output.descriptor != STDOUT_FILENO && close(output.descriptor) != 0) {
+            output.descriptor = -1;
+            throw std::runtime_error(failureOf(output.name, errno));
+        }
+        closeInputs(inputs);
+        return 0;
+    } catch (const std::runtime_error& failure) {
+        discardPdf(document);
+        if (output.descriptor >= 0 && output.descriptor != STDOUT_FILENO) close(output.descriptor);
+        if (output.removeOnFailure) unlink(output.name.c_str());
+        closeInputs(inputs);
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, failure.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Invocation invocation = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!invocation.usageError.empty()) return usageFailure(invocation.usageError);
+    if (invocation.mode == RunMode::Help) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (invocation.mode == RunMode::Version) {
+        std::printf("%s %s\n", PROGRAM, FORMEDIT_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (invocation.output.empty() && isatty(STDOUT_FILENO)) {
+        return usageFailure("standard output is a terminal: name a file with -o, or send the PDF to a pipe");
+    }
+    return render(invocation);
+}

@@ -1,0 +1,65 @@
+// A pseudo-terminal of a given size: starts a program on its far side, or
+// lends it to this process as standard input and output, types into it and
+// reads back every byte the program writes. Shared by the end-to-end tests
+// and the benchmarks; what the bytes show is the emulator's business.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Pty {
+public:
+    // Opens the pair with the slave in cooked modes, as a shell leaves them.
+    Pty(int rows, int columns);
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    // Starts the program (argv[0] is its path) with the slave as its
+    // controlling terminal and standard streams, TERM and LANG set and any
+    // other locale or multiplexer variable cleared.
+    void start(const std::vector<std::string>& argv, const std::string& term, const std::string& lang = "C.UTF-8");
+    // Called with every piece of output as it is read.
+    void onOutput(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+
+    void send(std::string_view bytes);
+    // Waits up to the time-out for output and reads what is there; false
+    // when nothing came.
+    bool readOnce(int timeoutMs);
+    // Reads until nothing has come for quietMs; the number of bytes read.
+    std::size_t drain(int quietMs);
+
+    // Makes the slave this process's standard input and output (for a
+    // backend run in the test or benchmark itself) until detach.
+    void attach(const std::string& term);
+    void detach();
+
+    void sendSignal(int signal);
+    // Changes the size, as a window resize does, and tells the program.
+    void resize(int rows, int columns);
+    // Waits until the program has stopped itself (after a stop signal);
+    // true if it did within the time-out.
+    bool waitStopped(std::chrono::milliseconds timeout);
+    // Waits for the program to end, reading its output meanwhile; its exit
+    // status, 128 + n for a signal, or -1 on a time-out (the program is then
+    // killed). The program's resource usage goes to usage when given.
+    int waitExit(std::chrono::milliseconds timeout, rusage* usage = nullptr);
+
+    pid_t pid() const { return child_; }
+    termios slaveModes() const;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t child_ = -1;
+    int savedInput_ = -1;
+    int savedOutput_ = -1;
+    std::function<void(std::string_view)> sink_;
+};

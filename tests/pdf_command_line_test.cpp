@@ -1,0 +1,120 @@
+// formedit-pdf's command line by GNU rules, and the numbered output names
+// that keep one PDF for every print job.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/command_line.h"
+#include "tests/temporary_directory.h"
+
+namespace {
+
+// The invocation in one line: mode, output, paper, inputs, or the error.
+std::string read(const std::vector<std::string>& arguments) {
+    const Invocation invocation = parseCommandLine(arguments);
+    if (!invocation.usageError.empty()) return "error: " + invocation.usageError;
+    if (invocation.mode == RunMode::Help) return "help";
+    if (invocation.mode == RunMode::Version) return "version";
+    std::string out = "out=" + (invocation.output.empty() ? std::string("stdout") : invocation.output);
+    out += invocation.paper.width == A4_PAPER.width ? " a4" : " letter";
+    for (const std::string& input : invocation.inputs) out += " " + input;
+    return out;
+}
+
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    std::string reading;
+};
+
+TEST(PdfCommandLine, OptionsAndFilesByGnuRules) {
+    const std::vector<ArgumentCase> cases = {
+        {{}, "out=stdout letter"},
+        {{"job.prn"}, "out=stdout letter job.prn"},
+        {{"-o", "a.pdf", "x", "y"}, "out=a.pdf letter x y"},
+        {{"-oa.pdf"}, "out=a.pdf letter"},
+        {{"--output", "a.pdf"}, "out=a.pdf letter"},
+        {{"--output=a.pdf"}, "out=a.pdf letter"},
+        {{"--out=a.pdf"}, "out=a.pdf letter"},
+        {{"-o", "-"}, "out=stdout letter"},
+        {{"x", "--paper", "a4", "y"}, "out=stdout a4 x y"},
+        {{"--paper=A4"}, "out=stdout a4"},
+        {{"--paper=a4", "--paper=letter"}, "out=stdout letter"},
+        {{"-", "x"}, "out=stdout letter - x"},
+        {{"--", "-o", "--help"}, "out=stdout letter -o --help"},
+        {{"--help"}, "help"},
+        {{"x", "--he", "--bogus"}, "help"},
+        {{"--version"}, "version"},
+        {{"-o"}, "error: option requires an argument -- 'o'"},
+        {{"--output"}, "error: option '--output' requires an argument"},
+        {{"--paper", "legal"}, "error: unknown paper 'legal' (letter or a4)"},
+        {{"--bogus"}, "error: unrecognized option '--bogus'"},
+        {{"-x"}, "error: invalid option -- 'x'"},
+        {{"--help=yes"}, "error: option '--help' doesn't allow an argument"},
+        {{"--"}, "out=stdout letter"},
+    };
+    for (const ArgumentCase& c : cases) {
+        std::string line;
+        for (const std::string& a : c.arguments) line += a + " ";
+        EXPECT_EQ(read(c.arguments), c.reading) << line;
+    }
+}
+
+TEST(PdfCommandLine, PercentNStandsForTheNumber) {
+    EXPECT_EQ(expandOutputName("form-%n.pdf", 3), "form-3.pdf");
+    EXPECT_EQ(expandOutputName("%n-%n", 12), "12-12");
+    EXPECT_EQ(expandOutputName("100%%-%n.pdf", 1), "100%-1.pdf");
+    EXPECT_EQ(expandOutputName("a%b%", 1), "a%b%");
+    EXPECT_EQ(expandOutputName("plain.pdf", 7), "plain.pdf");
+}
+
+class OutputFileTest : public TemporaryDirectoryTest {
+protected:
+    void touch(const std::string& name) const { std::ofstream(path(name)) << "old"; }
+
+    std::string claim(const std::string& pattern) const {
+        const OutputFile output = createOutputFile(path(pattern));
+        EXPECT_TRUE(output.removeOnFailure);
+        close(output.descriptor);
+        return output.name.substr(directory.size() + 1);
+    }
+};
+
+TEST_F(OutputFileTest, EachJobTakesTheSmallestFreeNumber) {
+    EXPECT_EQ(claim("form-%n.pdf"), "form-1.pdf");
+    EXPECT_EQ(claim("form-%n.pdf"), "form-2.pdf");
+    touch("form-4.pdf");
+    EXPECT_EQ(claim("form-%n.pdf"), "form-3.pdf");
+    EXPECT_EQ(claim("form-%n.pdf"), "form-5.pdf");
+    std::filesystem::remove(path("form-1.pdf"));
+    EXPECT_EQ(claim("form-%n.pdf"), "form-1.pdf") << "a number set free is taken again";
+    // A dangling link holds its name: the PDF never goes where it points.
+    std::filesystem::create_symlink(path("elsewhere.pdf"), path("job-1.pdf"));
+    EXPECT_EQ(claim("job-%n.pdf"), "job-2.pdf");
+    EXPECT_FALSE(std::filesystem::exists(path("elsewhere.pdf")));
+}
+
+TEST_F(OutputFileTest, AFixedNameIsReplacedAndAMissingDirectoryFails) {
+    touch("out.pdf");
+    EXPECT_EQ(claim("out.pdf"), "out.pdf");
+    EXPECT_EQ(std::filesystem::file_size(path("out.pdf")), 0u);
+    try {
+        createOutputFile(path("missing/form-%n.pdf"));
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()), path("missing/form-1.pdf") + ": No such file or directory");
+    }
+    // A device is written to, but never removed after a failure.
+    const OutputFile device = createOutputFile("/dev/null");
+    EXPECT_FALSE(device.removeOnFailure);
+    close(device.descriptor);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The editor's own print jobs read by formedit-pdf's interpreter: every form
+// character lands in its cell at each pitch, one line down for the job's
+// code line, with the attributes of its spans and the marks as blanks.
+#include <string>
+#include <vector>
+
+#include "pdf/escp_interpreter.h"
+#include "print/print_job.h"
+#include "tests/editor_test_fixture.h"
+#include "tests/printer_fixture.h"
+
+namespace {
+
+class PdfPrintJobTest : public EditorTest {
+protected:
+    TestPrinter printer;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        printer.install();
+    }
+    void TearDown() override {
+        printer.remove();
+        EditorTest::TearDown();
+    }
+
+    // Prints the form in DRAFT at the pitch and reads the job back.
+    std::vector<PrintedPage> printedPages(int pitchCode) {
+        EditorState.pitchCode = pitchCode;
+        queue({ENTER, ENTER});
+        EXPECT_FALSE(runsOutOfKeys([] { printJob(); }));
+        return interpretStream(printer.printed(), LETTER_PAPER);
+    }
+};
+
+struct PitchCase {
+    int pitchCode;
+    int widthUnits;  // of a cell, in 1/360 inch
+    bool boldPrints;
+};
+
+TEST_F(PdfPrintJobTest, EveryFormCharacterLandsInItsCellWithItsAttributes) {
+    const std::string box = "\xc9\xcd\xcd\xbb";
+    const std::string marked = "\x02" "Bold\x01 \x10Sup\x11 \x17Und\x12";
+    const std::vector<PitchCase> cases = {{8, 36, true}, {9, 30, true}, {10, 21, false}};
+    for (const PitchCase& c : cases) {
+        startAfresh();
+        printer.startAgain();
+        FormBuffer[1].replace(1, box.size(), box);
+        FormBuffer[2].replace(0, marked.size(), marked);
+        FormBuffer[55].replace(79, 1, "\xbc");
+        const std::vector<PrintedPage> pages = printedPages(c.pitchCode);
+        ASSERT_EQ(pages.size(), 1u) << c.pitchCode;
+        const std::vector<PlacedCharacter>& cells = pages[0].characters;
+        ASSERT_EQ(cells.size(), 55u * 80u) << "one character for every column of the form";
+        for (const PlacedCharacter& cell : cells) {
+            const int line = static_cast<int>(cell.line * 6 + 0.5);
+            const int column = static_cast<int>(cell.column * 360 / c.widthUnits + 0.5) + 1;
+            ASSERT_TRUE(line >= 1 && line <= 55 && column >= 1 && column <= 80) << line << " " << column;
+            ASSERT_NEAR(cell.width * 360, c.widthUnits, 1e-9);
+            const unsigned char formCode = static_cast<unsigned char>(FormBuffer[line][column - 1]);
+            const std::string at = "line " + std::to_string(line) + " column " + std::to_string(column) +
+                                   " pitch " + std::to_string(c.pitchCode);
+            EXPECT_EQ(cell.code, formCode < 32 ? 32 : formCode) << at;
+            const bool inBold = line == 2 && column >= 2 && column <= 6;
+            const bool inSuper = line == 2 && column >= 9 && column <= 12;
+            const bool inUnderline = line == 2 && column >= 15 && column <= 18;
+            EXPECT_EQ(cell.bold, inBold && c.boldPrints) << at;
+            EXPECT_EQ(cell.script == Script::Superscript, inSuper) << at;
+            EXPECT_EQ(cell.underline, inUnderline) << at;
+            EXPECT_EQ(cell.quality, PrintQuality::Draft) << at;
+        }
+    }
+}
+
+}  // namespace
