@@ -256,9 +256,11 @@ struct StartCase {
 
 TEST_F(CommandLineRunTest, AStartFileIsLoadedOrGivesABlankFormWithOrWithoutItsName) {
     writeBytes("form.frm", formFileBytes(sampleForm()));
+    writeBytes("caf\u00e9.frm", formFileBytes(sampleForm()));
     std::filesystem::create_directory("folder");
     const std::vector<StartCase> cases = {
         {"an existing form", "form.frm", false, "form.frm", ""},
+        {"a UTF-8 name, kept in code page 437", "caf\u00e9.frm", false, "caf\x82.frm", ""},
         {"a new name", "new.frm", false, "new.frm", ""},
         {"a new name in a folder", "folder/new.frm", false, "folder/new.frm", ""},
         {"a folder", "folder", true, "", "Error # 75 has occured. Press any key to continue."},
@@ -274,7 +276,7 @@ TEST_F(CommandLineRunTest, AStartFileIsLoadedOrGivesABlankFormWithOrWithoutItsNa
             EXPECT_EQ(textAt(MESSAGE_ROW, 1, static_cast<int>(c.messageRow.size())), c.messageRow) << c.story;
             EXPECT_EQ(backend.bells, 2) << c.story;
         }
-        const bool loaded = c.name == "form.frm";
+        const bool loaded = c.name.ends_with(".frm") && std::filesystem::exists(c.name);
         for (int n = 1; n <= FORM_LINES; ++n) {
             EXPECT_EQ(FormBuffer[n], loaded ? sampleForm()[n] : formLine(n == 5 ? "left from before" : ""))
                 << c.story << ", line " << n;
