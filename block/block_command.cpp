@@ -11,7 +11,6 @@
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/main_loop.h"
-#include "editor/menu_bar.h"
 #include "editor/message_line.h"
 
 namespace {
@@ -43,10 +42,7 @@ void takeMarkOff(int covered, int left) {
 // command is cancelled: the view rewritten from the snapshot also takes
 // away a corner mark already on the screen.
 bool cornerMarked(std::string_view prompt) {
-    clearMessageLine();
-    printText(prompt);
-    moveCursor();
-    if (EditorState.keyCode != CODE_ESC) return true;
+    if (askForPosition(prompt)) return true;
     cancelCommand();
     return false;
 }
@@ -55,15 +51,12 @@ bool cornerMarked(std::string_view prompt) {
 
 void blockCommand() {
     for (;;) {
-        clearMessageLine();
-        EditorState.currentMenu = MENU_BLOCK;
-        selectFromMenu();
-        if (EditorState.keyCode == CODE_ESC) return;
-        if (EditorState.menuChoice == ITEM_PASTE) {
+        const int choice = askForChoice("", MENU_BLOCK);
+        if (choice == ITEM_PASTE) {
             pasteBlock();
             return;
         }
-        if (EditorState.menuChoice != ITEM_COPY) return;
+        if (choice != ITEM_COPY) return;
         copyBlock();
         if (EditorState.keyCode == CODE_ESC) return;
     }

@@ -3,7 +3,9 @@
 // drawn as glyphs, so no code of a form ever acts on the terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // The Unicode code point drawn for a cell code 0-255: 0 as a blank, 1-31 and
 // 127 as their symbol glyphs, 255 as a no-break space.
@@ -19,3 +21,9 @@ int cp437Code(char32_t character);
 
 // The UTF-8 bytes of a Unicode code point, as a terminal takes them.
 std::string utf8Bytes(char32_t character);
+
+// The way back: decodes the UTF-8 character that starts at index i into c
+// and moves i past it. False, with i and c unchanged, when the bytes there
+// are not well-formed UTF-8: a stray or missing continuation byte, an
+// overlong form, a surrogate or a value past U+10FFFF.
+bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& c);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/service_error.h"
@@ -60,65 +61,23 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Appends the UTF-8 form of a code point.
-void appendUtf8(std::string& text, char32_t c) {
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Decodes one UTF-8 character at the index and moves past it; a byte that
 // does not start a well-formed character gives U+FFFD and moves one byte.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    int size = 0;
     char32_t c = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        c = lead & 0x07;
-    } else {
-        ++i;
-        return U'\uFFFD';
-    }
-    if (i + size > text.size()) {
-        ++i;
-        return U'\uFFFD';
-    }
-    for (int k = 1; k < size; ++k) {
-        const auto next = static_cast<std::uint8_t>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return U'\uFFFD';
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    const char32_t lowest = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
-    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return U'\uFFFD';
-    }
-    i += size;
-    return c;
+    if (decodeUtf8(text, i, c)) return c;
+    ++i;
+    return U'\uFFFD';
 }
 
 constexpr char32_t NO_BREAK_SPACE = U'\u00A0';  // the glyph of code 255
+
+// The code of a character of a name on the disk, or -1 when code page 437
+// has no form for it.
+int nameCode(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    return c == NO_BREAK_SPACE ? 255 : cp437Code(c);
+}
 
 }  // namespace
 
@@ -139,7 +98,7 @@ std::string diskName(std::string_view name) {
         if (code < 128) {
             result += c;
         } else {
-            appendUtf8(result, cp437Glyph(code));
+            result += cp437Utf8(code);
         }
     }
     return result;
@@ -148,15 +107,23 @@ std::string diskName(std::string_view name) {
 std::string shownName(std::string_view name) {
     std::string result;
     for (std::size_t i = 0; i < name.size();) {
-        const char32_t c = nextCodePoint(name, i);
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-            continue;
-        }
-        const int code = c == NO_BREAK_SPACE ? 255 : cp437Code(c);
+        const int code = nameCode(nextCodePoint(name, i));
         result += code < 0 ? '?' : static_cast<char>(code);
     }
     return result;
+}
+
+bool editorName(std::string_view name, std::string& converted) {
+    std::string result;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t c = 0;
+        if (!decodeUtf8(name, i, c)) return false;
+        const int code = nameCode(c);
+        if (code < 0) return false;
+        result += static_cast<char>(code);
+    }
+    converted = std::move(result);
+    return true;
 }
 
 int failureNumber(int error, FileOperation operation, const std::string& path) {

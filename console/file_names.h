@@ -21,6 +21,11 @@ std::string diskName(std::string_view name);
 // has no code page 437 form, and every byte that is not UTF-8, shows as "?".
 std::string shownName(std::string_view name);
 
+// The way back from diskName, for a name given in UTF-8 (on the command
+// line): false, with converted unchanged, when the name is not UTF-8 or
+// holds a character that code page 437 has no form for.
+bool editorName(std::string_view name, std::string& converted);
+
 // The operation that failed, for the numbers that depend on it.
 enum class FileOperation { Reading, Writing, Listing };
 

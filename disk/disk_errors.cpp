@@ -38,6 +38,8 @@ constexpr std::array<DiskErrorText, 7> DISK_ERROR_TEXTS = {{
     {76, true, " <- Invalid path. "},
 }};
 
+}  // namespace
+
 std::string diskErrorMessage(int number) {
     const EditorRecord& s = EditorState;
     const std::string& subject = s.listingInProgress ? s.lastTypedName : s.formFileName;
@@ -48,8 +50,6 @@ std::string diskErrorMessage(int number) {
     }
     return "Error #" + numberText(number) + " has occured. ";
 }
-
-}  // namespace
 
 void handleDiskError(int number) {
     if (number == END_OF_DATA) return;

@@ -19,6 +19,10 @@ constexpr int END_OF_DATA = 62;
 // formFileName.
 void handleDiskError(int number);
 
+// The message of an error number as the dialogues show it, naming the
+// subject of the failed operation where the message has one.
+std::string diskErrorMessage(int number);
+
 // Closes the files, removes the handler, beeps twice, shows the message and
 // "Press any key to continue." on the message row and waits for a key. The
 // dialogue then goes on where a failure leads it.

@@ -87,14 +87,8 @@ std::string formLineOf(std::string text) {
 }  // namespace
 
 void diskMenu() {
-    EditorRecord& s = EditorState;
     for (;;) {
-        clearMessageLine();
-        s.currentMenu = MENU_DISK;
-        s.menuScrollDisabled = true;
-        selectFromMenu();
-        s.menuScrollDisabled = false;
-        const int choice = s.keyCode == CODE_ESC ? 0 : s.menuChoice;
+        const int choice = askForChoice("", MENU_DISK, false);
         if (choice == SAVE_ITEM) {
             saveForm();
         } else if (choice == LOAD_ITEM) {
@@ -133,16 +127,29 @@ void saveForm() {
         }
         redrawView();
         showProgress("Saving form to file ");
-        const int failed = underDiskHandler([] {
-            openForWriting(EditorState.formFileName);
-            for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
-            closeAllFiles();
-        });
-        if (failed != 0) continue;
+        if (underDiskHandler(writeFormFile) != 0) continue;
         s.formEdited = false;
         s.saveInProgress = false;
         return;
     }
+}
+
+void writeFormFile() {
+    openForWriting(EditorState.formFileName);
+    for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
+    closeAllFiles();
+}
+
+void readFormFile(FormLines& lines) {
+    for (int n = 1; n <= FORM_LINES; ++n) lines[n] = formLineOf("");
+    openForReading(EditorState.formFileName);
+    try {
+        for (int n = 1; n <= FORM_LINES; ++n) lines[n] = formLineOf(readLine(FORM_COLUMNS));
+    } catch (const ServiceError& failure) {
+        // A short file: the rest of the form stays blank.
+        if (failure.number != END_OF_DATA) throw;
+    }
+    closeAllFiles();
 }
 
 void checkOverwrite() {
@@ -177,21 +184,9 @@ void loadForm() {
         if (answer == NameAnswer::Empty) return leaveDialogue();
         if (answer == NameAnswer::ListingFailed) continue;
         showProgress("Loading ");
-        // The lines go to a form of their own, and replace the form only
-        // when the whole file has been read; a short file leaves the rest
-        // of it blank.
+        // The lines replace the form only when the whole file has been read.
         FormLines loaded;
-        for (int n = 1; n <= FORM_LINES; ++n) loaded[n] = formLineOf("");
-        const int failed = underDiskHandler([&loaded] {
-            openForReading(EditorState.formFileName);
-            for (int n = 1; n <= FORM_LINES; ++n) loaded[n] = formLineOf(readLine(FORM_COLUMNS));
-            closeAllFiles();
-        });
-        if (failed == END_OF_DATA) {
-            closeAllFiles();
-        } else if (failed != 0) {
-            continue;
-        }
+        if (underDiskHandler([&loaded] { readFormFile(loaded); }) != 0) continue;
         FormBuffer = loaded;
         setColor(7, 0);
         clearScreen();

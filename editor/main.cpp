@@ -1,16 +1,21 @@
-// The program's entry point: starts the terminal, runs the editor, and on
-// every way out puts the terminal back as it was before it exits. A way out
-// other than QUIT first rescues an edited form.
+// The program's entry point: reads the command line before the terminal is
+// touched, runs what it asks for, and on every way out of the editor puts
+// the terminal back as it was before it exits. A way out other than QUIT
+// first rescues an edited form.
 #include <signal.h>
 
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/program_exit.h"
 #include "console/terminal.h"
+#include "editor/command_line.h"
+#include "editor/command_runs.h"
 #include "editor/form_model.h"
+#include "editor/main_loop.h"
 #include "editor/rescue.h"
 #include "editor/start_up.h"
 
@@ -44,13 +49,15 @@ int failWith(const char* what) {
     return 1;
 }
 
-}  // namespace
-
-int main() {
+// The interactive editor; with no FILE exactly as it has always been.
+int runEditor(const std::vector<std::string>& files) {
     try {
         terminal.start();
         setBackend(&terminal);
-        startUp();
+        if (files.empty()) startUp();
+        buildStartUpState();
+        openStartFile(files.front());
+        mainLoop();
     } catch (const ProgramExit& end) {
         std::string rescued;
         if (end.status != 0) {
@@ -71,4 +78,40 @@ int main() {
     } catch (...) {
         return failWith("unexpected failure");
     }
+}
+
+// A run without the screen: no terminal is touched, so a failure that ends
+// it only needs its line on standard error.
+int runBatch(const CommandLine& line) {
+    try {
+        return runWithoutScreen(line);
+    } catch (const ProgramExit& end) {
+        report(end.message);
+        return end.status;
+    } catch (const std::exception& failure) {
+        report(failure.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.mode) {
+    case CommandMode::Help:
+        return writeStandardOutput(usageText());
+    case CommandMode::Version:
+        return writeStandardOutput(versionText());
+    case CommandMode::UsageError:
+        std::fputs(usageErrorText(line.problem).c_str(), stderr);
+        return USAGE_ERROR_STATUS;
+    case CommandMode::Print:
+    case CommandMode::Export:
+    case CommandMode::Import:
+        return runBatch(line);
+    case CommandMode::Edit:
+        break;
+    }
+    return runEditor(line.operands);
 }

@@ -46,11 +46,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
 
 // Asks a question with NO highlighted first; true only for YES (Esc is NO).
 bool confirmed(std::string_view question) {
-    clearMessageLine();
-    printText(question);
-    EditorState.currentMenu = MENU_NO_YES;
-    selectFromMenu();
-    return EditorState.keyCode != CODE_ESC && EditorState.menuChoice == 2;
+    return askForChoice(question, MENU_NO_YES) == 2;
 }
 
 [[noreturn]] void endProgram() {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "editor/form_model.h"
+#include "editor/menu_bar.h"
 
 namespace {
 
@@ -34,4 +36,21 @@ void reportNoDrawChar() {
 
 void reportCursorError() {
     showMessageAndWait("Cursor position error.  Press <ANY KEY> ");
+}
+
+bool askForPosition(std::string_view prompt, void (*move)()) {
+    clearMessageLine();
+    printText(prompt);
+    move();
+    return EditorState.keyCode != CODE_ESC;
+}
+
+int askForChoice(std::string_view question, int menuId, bool scrolling) {
+    clearMessageLine();
+    printText(question);
+    EditorState.currentMenu = menuId;
+    EditorState.menuScrollDisabled = !scrolling;
+    selectFromMenu();
+    EditorState.menuScrollDisabled = false;
+    return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
 }

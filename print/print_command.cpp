@@ -10,7 +10,6 @@
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/main_loop.h"
-#include "editor/menu_bar.h"
 #include "editor/message_line.h"
 #include "print/print_job.h"
 #include "print/printer_codes.h"
@@ -37,16 +36,9 @@ std::string markText(unsigned char mark) { return std::string(1, static_cast<cha
 
 }  // namespace
 
-int printMenuChoice(int menu) {
-    clearMessageLine();
-    EditorState.currentMenu = menu;
-    selectFromMenu();
-    return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
-}
-
 void printCommand() {
     for (;;) {
-        switch (printMenuChoice(MENU_PRINT)) {
+        switch (askForChoice("", MENU_PRINT)) {
         case PRINT_ITEM_PRINT:
             printJob();
             return;
@@ -63,7 +55,7 @@ void printCommand() {
 }
 
 void setPitch() {
-    const int choice = printMenuChoice(MENU_PITCH);
+    const int choice = askForChoice("", MENU_PITCH);
     if (choice >= 1 && choice <= static_cast<int>(PITCH_CODES.size())) EditorState.pitchCode = PITCH_CODES[choice - 1];
 }
 
@@ -74,7 +66,7 @@ void setPitch() {
 bool markAttribute() {
     EditorRecord& s = EditorState;
     for (;;) {
-        const int choice = printMenuChoice(MENU_ATTRIBUTE);
+        const int choice = askForChoice("", MENU_ATTRIBUTE);
         if (choice < 1 || choice > static_cast<int>(PRINT_ATTRIBUTES.size())) return true;
         const PrintAttribute& attribute = PRINT_ATTRIBUTES[choice - 1];
         takeSnapshot();

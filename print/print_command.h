@@ -11,6 +11,3 @@ void setPitch();
 // cancelled the span and the main loop takes over.
 bool markAttribute();
 
-// Shows one of the print menus after a cleared message row; the item
-// chosen, or 0 for Esc.
-int printMenuChoice(int menu);

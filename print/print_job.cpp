@@ -61,9 +61,9 @@ void sendFormToPrinter(int printQuality) {
 }
 
 void printJob() {
-    const int printQuality = printMenuChoice(MENU_QUALITY);
+    const int printQuality = askForChoice("", MENU_QUALITY);
     if (printQuality == 0 || printQuality == QUALITY_MAIN_MENU) return;
-    const int confirmation = printMenuChoice(MENU_PRINT_CONFIRM);
+    const int confirmation = askForChoice("", MENU_PRINT_CONFIRM);
     if (confirmation == 0 || confirmation == CONFIRM_CANCEL) return;
 
     clearMessageLine();

@@ -41,14 +41,14 @@ struct Corner {
 std::optional<std::array<Corner, 2>> markCorners() {
     EditorRecord& s = EditorState;
     for (;;) {
-        if (!markPosition("Mark upper left corner then press ENTER, (Esc-Main Menu)")) return std::nullopt;
+        if (!askForPosition("Mark upper left corner then press ENTER, (Esc-Main Menu)")) return std::nullopt;
         const auto under = static_cast<unsigned char>(charAt(s.cursorRow, s.cursorColumn));
         showCharacter(UPPER_LEFT_MARK, s.cursorRow, s.cursorColumn);
         const Corner upperLeft{s.cursorColumn, s.cursorLine};
         s.anchorColumn = s.cursorColumn;
         s.anchorRow = s.cursorRow;
 
-        if (!markPosition("Mark lower right corner then press ENTER, (Esc-Main Menu)")) return std::nullopt;
+        if (!askForPosition("Mark lower right corner then press ENTER, (Esc-Main Menu)")) return std::nullopt;
         if (s.cursorLine > upperLeft.line && s.cursorColumn >= s.anchorColumn + 2) {
             showCharacter(LOWER_RIGHT_MARK, s.cursorRow, s.cursorColumn);
             s.lastMarkColumn = s.cursorColumn;
@@ -63,7 +63,7 @@ std::optional<std::array<Corner, 2>> markCorners() {
 // without a drawing character says so and asks again.
 std::optional<BoxStyle> chooseStyle() {
     for (;;) {
-        const int choice = chooseWithoutScrolling("Line Type: ", MENU_BOX);
+        const int choice = askForChoice("Line Type: ", MENU_BOX, false);
         if (choice == 0) return std::nullopt;
         if (choice != DRAW_CHARACTER_ITEM) return BOX_STYLES[choice - 1];
         if (drawCharChosen()) {

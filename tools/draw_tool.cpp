@@ -13,7 +13,6 @@
 #include "console/line_input.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/menu_bar.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 
@@ -156,11 +155,7 @@ void codeListScreen() {
 
 void drawTool() {
     for (;;) {
-        clearMessageLine();
-        EditorState.currentMenu = MENU_DRAW;
-        selectFromMenu();
-        if (EditorState.keyCode == CODE_ESC) return;
-        switch (EditorState.menuChoice) {
+        switch (askForChoice("", MENU_DRAW)) {
         case DRAW_ITEM:
             if (!EditorState.drawChar.empty() || askForDrawChar(true)) placeDrawChar();
             break;

@@ -63,7 +63,7 @@ unsigned char endCharacter(const JunctionTable& table, const LineType& type, int
 // The type picked after "Line type: "; nothing for Esc and MAIN-MENU.
 std::optional<LineType> chooseLineType() {
     for (;;) {
-        switch (chooseWithoutScrolling("Line type: ", MENU_LINE)) {
+        switch (askForChoice("Line type: ", MENU_LINE, false)) {
         case SINGLE_ITEM: return LineType{SINGLE_FILL, true, false};
         case DOUBLE_ITEM: return LineType{DOUBLE_FILL, true, true};
         case DRAW_CHARACTER_ITEM:
@@ -78,7 +78,7 @@ std::optional<LineType> chooseLineType() {
 // false on Esc.
 bool markStart() {
     for (;;) {
-        if (!markPosition("Mark begining of line and press ENTER, (Esc-Main Menu)")) return false;
+        if (!askForPosition("Mark begining of line and press ENTER, (Esc-Main Menu)")) return false;
         if (EditorState.cursorColumn != FORM_COLUMNS) return true;
         showMessageAndWait("Line cannot start on column 80, press <ANY KEY>");
     }
@@ -101,7 +101,7 @@ void lineTool() {
         const unsigned char start = endCharacter(START_JUNCTIONS, *type, under);
         showCharacter(start, s.cursorRow, s.anchorColumn);
 
-        if (!markPosition("Mark end of line and press ENTER, (Esc-Main Menu)", moveCursorInRow)) {
+        if (!askForPosition("Mark end of line and press ENTER, (Esc-Main Menu)", moveCursorInRow)) {
             cancelCommand();
             return;
         }

@@ -36,7 +36,7 @@ bool markNewPosition(int length) {
     const int textColumn = s.cursorColumn;
     for (;;) {
         s.lastMarkColumn = textColumn;
-        if (!markPosition("Mark new text position and press ENTER, (Esc-Main Menu)")) return false;
+        if (!askForPosition("Mark new text position and press ENTER, (Esc-Main Menu)")) return false;
         if (s.cursorColumn + length - 1 <= FORM_COLUMNS) return true;
         showMessageAndWait("Not enough room here, press <ANY KEY> to continue.");
     }
@@ -46,7 +46,7 @@ bool markNewPosition(int length) {
 
 void textTool() {
     EditorRecord& s = EditorState;
-    if (!markPosition("Position cursor and press ENTER, (Esc-Main Menu)")) return;
+    if (!askForPosition("Position cursor and press ENTER, (Esc-Main Menu)")) return;
 
     // The text is typed on the form's row and held to the room left on it,
     // so the echo never runs onto other rows.
@@ -59,7 +59,7 @@ void textTool() {
     std::string formLine = FormBuffer[s.cursorLine];
 
     for (;;) {
-        const int answer = chooseWithoutScrolling("Reposition ?  ", MENU_YES_NO);
+        const int answer = askForChoice("Reposition ?  ", MENU_YES_NO, false);
         if (answer == 0) {
             fastPrint(formLine, s.cursorRow, 1);
             return;
@@ -70,7 +70,7 @@ void textTool() {
             fastPrint(FormBuffer[s.cursorLine], s.cursorRow, 1);
             return;
         }
-        const int how = chooseWithoutScrolling("", MENU_TEXT);
+        const int how = askForChoice("", MENU_TEXT, false);
         if (how == CENTER_ITEM) {
             fastPrint(formLine, s.cursorRow, 1);
             s.cursorColumn = centredColumn(length);

@@ -6,28 +6,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/menu_bar.h"
 #include "editor/message_line.h"
-
-bool markPosition(std::string_view prompt, void (*move)()) {
-    clearMessageLine();
-    printText(prompt);
-    move();
-    return EditorState.keyCode != CODE_ESC;
-}
-
-int chooseWithoutScrolling(std::string_view question, int menuId) {
-    clearMessageLine();
-    printText(question);
-    EditorState.currentMenu = menuId;
-    EditorState.menuScrollDisabled = true;
-    selectFromMenu();
-    EditorState.menuScrollDisabled = false;
-    return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
-}
 
 bool drawCharChosen() {
     if (!EditorState.drawChar.empty()) return true;

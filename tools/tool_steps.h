@@ -1,20 +1,8 @@
-// The steps the drawing tools share: asking for a position or a choice on the
-// message row, checking that a drawing character exists, and putting form
-// characters onto the screen and into the form.
+// The steps the drawing tools share: checking that a drawing character
+// exists, and putting form characters onto the screen and into the form.
 #pragma once
 
 #include <string_view>
-
-#include "editor/cursor.h"
-
-// Clears the message row, shows the prompt and lets the user move the cursor
-// (over the form, or along its row with moveCursorInRow); false when the
-// user pressed Esc.
-bool markPosition(std::string_view prompt, void (*move)() = moveCursor);
-
-// Shows the question and the menu with Up and Down not scrolling the view;
-// the chosen item, or 0 for Esc.
-int chooseWithoutScrolling(std::string_view question, int menuId);
 
 // True when a drawing character has been chosen; otherwise says so and
 // waits for a key.

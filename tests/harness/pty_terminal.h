@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/harness/emulator.h"
 #include "tests/harness/pty.h"
@@ -24,6 +25,13 @@ public:
     void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8",
                const StartPlace& place = {}) {
         pty_.start({binary}, term, lang, place);
+    }
+    // Starts the binary with arguments, in this process's current directory.
+    void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
+                            const std::string& term) {
+        std::vector<std::string> argv{binary};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pty_.start(argv, term);
     }
     void send(std::string_view bytes) { pty_.send(bytes); }
     // Makes the terminal this process's standard input and output (for a

@@ -1,0 +1,36 @@
+// The command line: options and operands read before the terminal is
+// touched, the usage text, the version line and the wording of usage
+// errors. Nothing here reads a file or writes to the screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a run of the program does, as its command line asks.
+enum class CommandMode { Edit, Help, Version, Print, Export, Import, UsageError };
+
+struct CommandLine {
+    CommandMode mode = CommandMode::Edit;
+    // The operands in order: the FILE to edit (none or one), the FILEs to
+    // print, the FORM to export, or the TEXT and the FORM of an import.
+    std::vector<std::string> operands;
+    // The MENU_QUALITY item a print job uses: 1 DRAFT, 2 FINAL.
+    int printQuality = 1;
+    // The pitch of a print job, as pitchCode: 8 10 cpi, 9 12 cpi, 10 condensed.
+    int pitchCode = 8;
+    // The one-line description of a usage error, for CommandMode::UsageError.
+    std::string problem;
+};
+
+// Reads the arguments that follow the program's name.
+CommandLine readCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help, ending in a line end.
+std::string usageText();
+// The text of --version: its first line is "formedit" and the version.
+std::string versionText();
+// The two lines a usage error writes on standard error.
+std::string usageErrorText(const std::string& problem);
+
+// The status of a run that ended with a usage error.
+constexpr int USAGE_ERROR_STATUS = 2;

@@ -1,0 +1,27 @@
+// The form as UTF-8 text for other programs: every character as the glyph
+// that the screen shows for it, and the way back from such a text to the
+// lines of a form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "editor/form_model.h"
+
+// The 55 lines of the form as UTF-8, each character through the code page
+// 437 table (codes 1-31 and 127 as their symbols), trailing blanks removed,
+// each line ended by a line feed.
+std::string formAsText(const FormLines& form);
+
+// Where a text cannot become a form, and why; line 0 when it can.
+struct TextProblem {
+    int line = 0;
+    int column = 0;
+    std::string reason;
+};
+
+// Reads UTF-8 text of at most 55 lines of at most 80 characters into the
+// form lines: a carriage return before a line feed is dropped, a short line
+// is filled with blanks, and missing lines are blank. Lines and columns of
+// a problem count characters from 1; the form lines are then unspecified.
+TextProblem formFromText(std::string_view text, FormLines& form);

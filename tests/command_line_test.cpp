@@ -1,0 +1,290 @@
+// The command line as the option module reads it: what each accepted
+// command line asks for, and the problem named by each usage error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/command_line.h"
+
+namespace {
+
+struct AcceptedCase {
+    std::vector<std::string> arguments;
+    CommandMode mode;
+    std::vector<std::string> operands;
+    int printQuality;
+    int pitchCode;
+};
+
+TEST(CommandLine, AcceptedCommandLinesGiveTheirModeOperandsAndPrintSettings) {
+    const std::vector<AcceptedCase> cases = {
+        {{}, CommandMode::Edit, {}, 1, 8},
+        {{"order.frm"}, CommandMode::Edit, {"order.frm"}, 1, 8},
+        {{"-"}, CommandMode::Edit, {"-"}, 1, 8},
+        {{"--", "-odd.frm"}, CommandMode::Edit, {"-odd.frm"}, 1, 8},
+        {{"--", "--help"}, CommandMode::Edit, {"--help"}, 1, 8},
+        {{"-h"}, CommandMode::Help, {}, 1, 8},
+        {{"--help"}, CommandMode::Help, {}, 1, 8},
+        {{"--he"}, CommandMode::Help, {}, 1, 8},
+        {{"-V"}, CommandMode::Version, {}, 1, 8},
+        {{"--version"}, CommandMode::Version, {}, 1, 8},
+        // The first of --help and --version ends the reading: what follows
+        // is neither checked nor done.
+        {{"--help", "--bogus", "a", "b"}, CommandMode::Help, {}, 1, 8},
+        {{"-Vh"}, CommandMode::Version, {}, 1, 8},
+        {{"--print", "a.frm"}, CommandMode::Print, {"a.frm"}, 1, 8},
+        {{"--print", "a.frm", "b.frm", "c.frm"}, CommandMode::Print, {"a.frm", "b.frm", "c.frm"}, 1, 8},
+        {{"a.frm", "--print", "b.frm"}, CommandMode::Print, {"a.frm", "b.frm"}, 1, 8},
+        {{"--print", "--quality", "final", "a"}, CommandMode::Print, {"a"}, 2, 8},
+        {{"--print", "--quality=draft", "a"}, CommandMode::Print, {"a"}, 1, 8},
+        {{"--print", "--pitch", "12", "a"}, CommandMode::Print, {"a"}, 1, 9},
+        {{"--print", "--pitch=condensed", "a"}, CommandMode::Print, {"a"}, 1, 10},
+        {{"--print", "--pitch=12", "--pitch=10", "a"}, CommandMode::Print, {"a"}, 1, 8},
+        {{"--pitch", "condensed", "--quality", "final", "--print", "a"}, CommandMode::Print, {"a"}, 2, 10},
+        {{"--pr", "--qu=final", "--pi=12", "a"}, CommandMode::Print, {"a"}, 2, 9},
+        {{"--print", "--", "--quality"}, CommandMode::Print, {"--quality"}, 1, 8},
+        {{"--print", "--print", "a"}, CommandMode::Print, {"a"}, 1, 8},
+        {{"--export", "a.frm"}, CommandMode::Export, {"a.frm"}, 1, 8},
+        {{"--import", "a.txt", "a.frm"}, CommandMode::Import, {"a.txt", "a.frm"}, 1, 8},
+        {{"a.txt", "--import", "a.frm"}, CommandMode::Import, {"a.txt", "a.frm"}, 1, 8},
+        // Form file names need a code page 437 form; the text's name does not.
+        {{"caf\u00e9 \u2550.frm"}, CommandMode::Edit, {"caf\u00e9 \u2550.frm"}, 1, 8},
+        {{"--import", "\u20ac.txt", "a.frm"}, CommandMode::Import, {"\u20ac.txt", "a.frm"}, 1, 8},
+    };
+    for (const AcceptedCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " [" + a + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, c.mode) << shown << ": " << line.problem;
+        EXPECT_EQ(line.operands, c.operands) << shown;
+        EXPECT_EQ(line.printQuality, c.printQuality) << shown;
+        EXPECT_EQ(line.pitchCode, c.pitchCode) << shown;
+    }
+}
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    std::string problem;
+};
+
+TEST(CommandLine, EachUsageErrorNamesItsProblem) {
+    const std::vector<RefusedCase> cases = {
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--help-me"}, "unrecognized option '--help-me'"},
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"-xh"}, "invalid option -- 'x'"},
+        {{"--p", "a"}, "option '--p' is ambiguous; possibilities: '--print' '--pitch'"},
+        {{"--print", "--pitch"}, "option '--pitch' needs a value"},
+        {{"--print", "a", "--quality"}, "option '--quality' needs a value"},
+        {{"--print", "--pitch", "14", "a"}, "invalid value '14' for --pitch (10, 12 or condensed)"},
+        {{"--print", "--pitch=", "a"}, "invalid value '' for --pitch (10, 12 or condensed)"},
+        {{"--print", "--quality=FINAL", "a"}, "invalid value 'FINAL' for --quality (draft or final)"},
+        {{"--help=yes"}, "option '--help' doesn't allow a value"},
+        {{"--print=a.frm"}, "option '--print' doesn't allow a value"},
+        {{"--print"}, "--print needs at least one FILE"},
+        {{"--print", "--quality", "final"}, "--print needs at least one FILE"},
+        {{"a.frm", "b.frm"}, "only one FILE can be edited; 'b.frm' is one too many"},
+        {{"--quality", "final", "a.frm"}, "--quality can only be used with --print"},
+        {{"--pitch=12"}, "--pitch can only be used with --print"},
+        {{"--export", "--pitch", "12", "a.frm"}, "--pitch can only be used with --print"},
+        {{"--print", "--export", "a"}, "--print and --export cannot be used together"},
+        {{"--import", "a", "b", "--print"}, "--import and --print cannot be used together"},
+        {{"--export"}, "--export needs exactly one FORM"},
+        {{"--export", "a.frm", "b.frm"}, "--export needs exactly one FORM"},
+        {{"--import", "a.txt"}, "--import needs a TEXT and a FORM"},
+        {{"--import", "a.txt", "a.frm", "b.frm"}, "--import needs a TEXT and a FORM"},
+        {{""}, "an empty file name"},
+        {{"\u20ac.frm"}, "the name '\u20ac.frm' has a character outside code page 437"},
+        {{"--print", "a.frm", "\u263a.frm"}, "the name '\u263a.frm' has a character outside code page 437"},
+        {{"--export", "bad\xff.frm"}, "the name 'bad\xff.frm' has a character outside code page 437"},
+        {{"--import", "a.txt", "\u20ac.frm"}, "the name '\u20ac.frm' has a character outside code page 437"},
+        {{"--print", "a.frm", ""}, "an empty file name"},
+    };
+    for (const RefusedCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " [" + a + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
+        EXPECT_EQ(line.problem, c.problem) << shown;
+    }
+}
+
+TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
+    const std::string help = usageText();
+    EXPECT_TRUE(help.starts_with("Usage: formedit [OPTION]... [FILE]\n"));
+    for (const char* name : {"-h, --help", "-V, --version", "--print", "--quality=QUALITY", "--pitch=PITCH",
+                             "--export", "--import", "FORMEDIT_PRINTER ", "FORMEDIT_PRINTER_TIMEOUT",
+                             "man formedit"}) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+    std::size_t start = 0;
+    while (start < help.size()) {
+        const std::size_t end = help.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "the help ends in a line end";
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+// The runs of a command line in this process: --print against the stream
+// PRINT sends for the same form, and the editor's start with a FILE.
+#include "console/files.h"
+#include "editor/command_runs.h"
+#include "print/print_job.h"
+#include "tests/editor_test_fixture.h"
+#include "tests/printer_fixture.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
+
+// A form with something of every kind the job translates: box characters,
+// the three attribute spans, a control code that is no mark, code 255.
+FormLines sampleForm() {
+    FormLines form;
+    for (int n = 1; n <= FORM_LINES; ++n) form[n] = formLine("");
+    form[1] = formLine("\xda\xc4\xc4\xc4\xbf  \x02Invoice\x01");
+    form[2] = formLine("\xb3   \xb3  \x10" "2\x11 \x17total\x12 \x05 \xff");
+    form[3] = formLine("\xc0\xc4\xc4\xc4\xd9");
+    form[55] = formLine("last line");
+    return form;
+}
+
+// The form file of the form, as SAVE writes it.
+std::string formFileBytes(const FormLines& form) {
+    std::string bytes;
+    for (int n = 1; n <= FORM_LINES; ++n) bytes += form[n] + "\r\n";
+    return bytes;
+}
+
+class CommandLineRunTest : public EditorTest {
+protected:
+    ScratchDirectory scratch;
+    TestPrinter printer;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        printer.install();
+    }
+    void TearDown() override {
+        printer.remove();
+        closeAllFiles();
+        EditorTest::TearDown();
+    }
+
+    static int runCommandLine(const std::vector<std::string>& arguments) {
+        const CommandLine line = readCommandLine(arguments);
+        EXPECT_EQ(line.problem, "");
+        return runWithoutScreen(line);
+    }
+
+    // What PRINT sends for the form at the pitch, with the quality keys.
+    std::string printedByPrint(const FormLines& form, int pitchCode, const std::vector<std::string>& qualityKeys) {
+        FormBuffer = form;
+        EditorState.pitchCode = pitchCode;
+        for (const std::string& k : qualityKeys) backend.keys.push_back(k);
+        queue({ENTER});
+        EXPECT_FALSE(runsOutOfKeys([] { printJob(); }));
+        const std::string bytes = printer.printed();
+        printer.startAgain();
+        return bytes;
+    }
+};
+
+struct PrintCase {
+    const char* quality;
+    const char* pitch;
+    int pitchCode;
+    std::vector<std::string> qualityKeys;
+};
+
+TEST_F(CommandLineRunTest, PrintSendsExactlyTheStreamOfPrintForEachQualityAndPitch) {
+    writeBytes("form.frm", formFileBytes(sampleForm()));
+    const std::vector<PrintCase> cases = {
+        {"draft", "10", 8, {ENTER}},      {"final", "10", 8, {"f", ENTER}},
+        {"draft", "12", 9, {ENTER}},      {"final", "12", 9, {"f", ENTER}},
+        {"draft", "condensed", 10, {ENTER}}, {"final", "condensed", 10, {"f", ENTER}},
+    };
+    for (const PrintCase& c : cases) {
+        startAfresh();
+        const std::string expected = printedByPrint(sampleForm(), c.pitchCode, c.qualityKeys);
+        ASSERT_GT(expected.size(), 4526u) << c.quality << " " << c.pitch;
+        startAfresh();
+        const std::string quality = std::string("--quality=") + c.quality;
+        EXPECT_EQ(runCommandLine({"--print", quality, "--pitch", c.pitch, "form.frm"}), 0);
+        EXPECT_EQ(printer.printed(), expected) << c.quality << " " << c.pitch;
+        printer.startAgain();
+    }
+}
+
+TEST_F(CommandLineRunTest, EachReadableFileIsOneJobAndAnUnreadableOneSendsNothing) {
+    FormLines second = sampleForm();
+    second[20] = formLine("the second form");
+    writeBytes("a.frm", formFileBytes(sampleForm()));
+    writeBytes("b.frm", formFileBytes(second));
+    writeBytes("short.frm", "only one line\r\n");
+    std::filesystem::create_directory("folder");
+    FormLines shortForm;
+    for (int n = 1; n <= FORM_LINES; ++n) shortForm[n] = formLine(n == 1 ? "only one line" : "");
+    const std::string expected = printedByPrint(sampleForm(), 8, {ENTER}) + printedByPrint(second, 8, {ENTER}) +
+                                 printedByPrint(shortForm, 8, {ENTER});
+    startAfresh();
+    EXPECT_EQ(runCommandLine({"--print", "a.frm", "missing.frm", "b.frm", "folder", "short.frm"}), 1);
+    EXPECT_EQ(printer.printed(), expected);
+    EXPECT_EQ(installedErrorHandler(), nullptr);
+}
+
+TEST_F(CommandLineRunTest, APrinterThatCannotBeOpenedFailsEveryJob) {
+    writeBytes("a.frm", formFileBytes(sampleForm()));
+    TestPrinter::printTo((scratch.path() / "no-such-directory" / "printer").string());
+    EXPECT_EQ(runCommandLine({"--print", "a.frm"}), 1);
+    TestPrinter::printTo(printer.file);
+    EXPECT_EQ(runCommandLine({"--print", "a.frm"}), 0) << "the stream is closed after the failure";
+}
+
+struct StartCase {
+    const char* story;
+    std::string name;
+    bool waitsForKey;
+    std::string rememberedName;
+    std::string messageRow;  // the start of row 25 while it waits
+};
+
+TEST_F(CommandLineRunTest, AStartFileIsLoadedOrGivesABlankFormWithOrWithoutItsName) {
+    writeBytes("form.frm", formFileBytes(sampleForm()));
+    writeBytes("caf\u00e9.frm", formFileBytes(sampleForm()));
+    std::filesystem::create_directory("folder");
+    const std::vector<StartCase> cases = {
+        {"an existing form", "form.frm", false, "form.frm", ""},
+        {"a UTF-8 name, kept in code page 437", "caf\u00e9.frm", false, "caf\x82.frm", ""},
+        {"a new name", "new.frm", false, "new.frm", ""},
+        {"a new name in a folder", "folder/new.frm", false, "folder/new.frm", ""},
+        {"a folder", "folder", true, "", "Error # 75 has occured. Press any key to continue."},
+        {"a missing folder", "nowhere/new.frm", true, "", "nowhere/new.frm <- Invalid path. Press any key to continue."},
+    };
+    for (const StartCase& c : cases) {
+        startAfresh();
+        FormBuffer[5] = formLine("left from before");  // the start-up form is blank; this must go
+        EXPECT_EQ(runsOutOfKeys([&c] { openStartFile(c.name); }), c.waitsForKey) << c.story;
+        EXPECT_EQ(EditorState.formFileName, c.rememberedName) << c.story;
+        EXPECT_FALSE(EditorState.formEdited) << c.story;
+        if (c.waitsForKey) {
+            EXPECT_EQ(textAt(MESSAGE_ROW, 1, static_cast<int>(c.messageRow.size())), c.messageRow) << c.story;
+            EXPECT_EQ(backend.bells, 2) << c.story;
+        }
+        const bool loaded = c.name.ends_with(".frm") && std::filesystem::exists(c.name);
+        for (int n = 1; n <= FORM_LINES; ++n) {
+            EXPECT_EQ(FormBuffer[n], loaded ? sampleForm()[n] : formLine(n == 5 ? "left from before" : ""))
+                << c.story << ", line " << n;
+        }
+        if (loaded) {
+            EXPECT_TRUE(viewShowsFrom(1)) << c.story;
+        }
+    }
+}
+
+}  // namespace
