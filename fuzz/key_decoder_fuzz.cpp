@@ -45,14 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KeyDecoder decoder;
     std::size_t fed = 0;
     std::size_t keys = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t header = data[i++];
-        const std::size_t length = std::min<std::size_t>(header & 0x1f, size - i);
-        decoder.feed(std::string_view(reinterpret_cast<const char*>(data + i), length));
-        i += length;
-        fed += length;
-        if (header & 0x80) {
+    // Takes every key decoded so far, after a time-out when one is due.
+    const auto takeKeys = [&](bool timedOut) {
+        if (timedOut) {
             decoder.timeOut();
             if (decoder.waiting()) broken("bytes still waiting after a time-out");
         }
@@ -61,14 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++keys;
         }
         if (keys > fed) broken("more keys than bytes");
+    };
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t header = data[i++];
+        const std::size_t length = std::min<std::size_t>(header & 0x1f, size - i);
+        decoder.feed(std::string_view(reinterpret_cast<const char*>(data + i), length));
+        i += length;
+        fed += length;
+        takeKeys((header & 0x80) != 0);
     }
-    decoder.timeOut();
-    if (decoder.waiting()) broken("bytes still waiting after a time-out");
-    while (decoder.hasKey()) {
-        checkKey(decoder.takeKey());
-        ++keys;
-    }
-    if (keys > fed) broken("more keys than bytes");
+    takeKeys(true);
     if (!decoder.takeKey().empty()) broken("a key after the queue was empty");
     return 0;
 }
