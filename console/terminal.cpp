@@ -114,11 +114,17 @@ bool isEndingSignal(int signal) {
 
 // Wakes the wait. A second ending signal means the program is not waiting
 // and may not get there: the terminal is put back at once and the process
-// ends.
+// ends. A hangup is the exception: it comes more than once for one event
+// (from the shell and from the kernel), and the terminal is gone anyway, so
+// it never cuts short the way out that rescues the form.
 extern "C" void onSignal(int signal) {
     const int savedErrno = errno;
     const bool repeated = isEndingSignal(signal) && endingSignals > 0;
     if (isEndingSignal(signal)) endingSignals = 1;
+    if (repeated && signal == SIGHUP) {
+        errno = savedErrno;
+        return;
+    }
     if (repeated) {
         tcsetattr(STDIN_FILENO, TCSANOW, &handlerModes);
         const auto length = static_cast<std::size_t>(handlerRestoreLength);

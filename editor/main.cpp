@@ -2,8 +2,6 @@
 // touched, runs what it asks for, and on every way out of the editor puts
 // the terminal back as it was before it exits. A way out other than QUIT
 // first rescues an edited form.
-#include <signal.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -23,26 +21,16 @@ namespace {
 
 TerminalBackend terminal;
 
-// Rescues the form before the terminal is restored, since restoring a
-// stalled terminal can block. A hangup arrives twice (from the shell and
-// from the kernel), so it is held back from here on: only another ending
-// signal cuts the rescue short, and ends the program at once.
-std::string rescueBeforeStopping() {
-    sigset_t hangup;
-    sigemptyset(&hangup);
-    sigaddset(&hangup, SIGHUP);
-    sigprocmask(SIG_BLOCK, &hangup, nullptr);
-    return rescueForm();
-}
-
+// One line on standard error, unless there is nothing to say.
 void report(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "formedit: %s\n", line.c_str());
 }
 
-// Ends after an unrecoverable failure: the rescue, the terminal, then the
+// Ends after an unrecoverable failure: the rescue (before the terminal is
+// restored, which a stalled terminal can block), the terminal, then the
 // lines on standard error, where the shell screen shows them.
 int failWith(const char* what) {
-    const std::string rescued = rescueBeforeStopping();
+    const std::string rescued = rescueForm();
     terminal.stop();
     report(what);
     report(rescued);
@@ -62,8 +50,10 @@ int runEditor(const std::vector<std::string>& files) {
         std::string rescued;
         if (end.status != 0) {
             // A hangup, a signal, a lost terminal or a failure with no
-            // handler: the one place where an unsaved form is rescued.
-            rescued = rescueBeforeStopping();
+            // handler: the one place where an unsaved form is rescued,
+            // before the terminal is restored, which a stalled terminal
+            // can block.
+            rescued = rescueForm();
         } else {
             // The screen as the program left it (cleared by QUIT) is shown
             // before the terminal leaves its alternate screen.

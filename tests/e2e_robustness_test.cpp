@@ -329,6 +329,25 @@ TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
     EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
 }
 
+TEST_F(Robustness, AHangupThatComesTwiceWhileBusyStillRescuesTheForm) {
+    // The shell and the kernel both send one; the second must not end the
+    // program before it has rescued the form. A printer command that takes
+    // nothing keeps the editor busy for a second.
+    setenv("FORMEDIT_PRINTER", "|exec sleep 5", 1);
+    setenv("FORMEDIT_PRINTER_TIMEOUT", "1", 1);
+    PtyTerminal term(25, 80);
+    start(term);
+    drawBox(term);
+    term.send("p\r\r\r\r");
+    ASSERT_TRUE(term.waitForText(25, "Now printing..."));
+    term.sendSignal(SIGHUP);
+    term.pump(100ms);
+    term.sendSignal(SIGHUP);
+    EXPECT_EQ(term.waitExit(std::chrono::seconds(10)), 128 + SIGHUP);
+    EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
+    EXPECT_TRUE(term.modesAsBefore());
+}
+
 TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
     PtyTerminal term(25, 80);
     start(term);
