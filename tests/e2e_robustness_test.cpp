@@ -92,6 +92,21 @@ protected:
         return bytes;
     }
 
+    // An edited form, then a print job to a command that takes nothing,
+    // which keeps the editor busy for the seconds allowed; the signal comes
+    // twice meanwhile.
+    void signalTwiceWhileBusy(PtyTerminal& term, int signal, const std::string& seconds) {
+        setenv("FORMEDIT_PRINTER", "|exec sleep 10", 1);
+        setenv("FORMEDIT_PRINTER_TIMEOUT", seconds.c_str(), 1);
+        start(term);
+        drawBox(term);
+        term.send("p\r\r\r\r");
+        ASSERT_TRUE(term.waitForText(25, "Now printing..."));
+        term.sendSignal(signal);
+        term.pump(100ms);
+        term.sendSignal(signal);
+    }
+
     static std::string statusOf(const PtyTerminal& term) { return term.rowText(25).substr(69, 10); }
 
     // The row shows the codes as their glyphs, blanks after them.
@@ -331,18 +346,9 @@ TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
 
 TEST_F(Robustness, AHangupThatComesTwiceWhileBusyStillRescuesTheForm) {
     // The shell and the kernel both send one; the second must not end the
-    // program before it has rescued the form. A printer command that takes
-    // nothing keeps the editor busy for a second.
-    setenv("FORMEDIT_PRINTER", "|exec sleep 5", 1);
-    setenv("FORMEDIT_PRINTER_TIMEOUT", "1", 1);
+    // program before it has rescued the form, a second later.
     PtyTerminal term(25, 80);
-    start(term);
-    drawBox(term);
-    term.send("p\r\r\r\r");
-    ASSERT_TRUE(term.waitForText(25, "Now printing..."));
-    term.sendSignal(SIGHUP);
-    term.pump(100ms);
-    term.sendSignal(SIGHUP);
+    signalTwiceWhileBusy(term, SIGHUP, "1");
     EXPECT_EQ(term.waitExit(std::chrono::seconds(10)), 128 + SIGHUP);
     EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
     EXPECT_TRUE(term.modesAsBefore());
@@ -358,20 +364,10 @@ TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
 }
 
 TEST_F(Robustness, ASecondTerminationWhileBusyEndsAtOnceWithTheTerminalRestored) {
-    // A printer command that takes nothing keeps the editor busy with the
-    // job for the time allowed; the job then fails and the editor goes on.
-    setenv("FORMEDIT_PRINTER", "|exec sleep 10", 1);
-    setenv("FORMEDIT_PRINTER_TIMEOUT", "10", 1);
     PtyTerminal term(25, 80);
-    start(term);
-    drawBox(term);
-    term.send("p\r\r\r\r");
-    ASSERT_TRUE(term.waitForText(25, "Now printing..."));
-    term.sendSignal(SIGTERM);
-    term.pump(100ms);
-    term.sendSignal(SIGTERM);
-    // Long before the job's time is up, and without the rescue that the
-    // way out through the main loop would make.
+    signalTwiceWhileBusy(term, SIGTERM, "10");
+    // Long before the job's ten seconds are up, and without the rescue that
+    // the way out through the main loop would make.
     EXPECT_EQ(term.waitExit(std::chrono::seconds(5)), 128 + SIGTERM);
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_TRUE(term.modesAsBefore());
