@@ -35,6 +35,9 @@ struct FileChannel {
     // The new file that replaces path at the close; empty when writing in
     // place (a device or a pipe).
     std::string temporary;
+    // path is a file of createForWriting's: synced at the close as a
+    // replacement is, and removed when the writing fails.
+    bool created = false;
     std::array<char, BUFFER_SIZE> buffer{};
     // Writing: bytes waiting in the buffer. Reading: the unread bytes are
     // buffer[next] to buffer[filled - 1].
@@ -50,6 +53,7 @@ FileChannel Channel;
 void discardChannel() {
     if (Channel.fd >= 0) close(Channel.fd);
     if (!Channel.temporary.empty()) unlink(Channel.temporary.c_str());
+    if (Channel.created) unlink(Channel.path.c_str());
     Channel = FileChannel{};
 }
 
@@ -167,14 +171,15 @@ void finishWriting() {
     constexpr std::string_view where = "closing a file";
     flushBuffer();
     const bool replacing = !Channel.temporary.empty();
-    if (replacing && fsync(Channel.fd) != 0) failWriting(errno, where);
+    const bool lasting = replacing || Channel.created;
+    if (lasting && fsync(Channel.fd) != 0) failWriting(errno, where);
     const int fd = Channel.fd;
     Channel.fd = -1;
     if (close(fd) != 0 && errno != EINTR) failWriting(errno, where);
     if (replacing && rename(Channel.temporary.c_str(), Channel.path.c_str()) != 0) failWriting(errno, where);
     const std::string path = Channel.path;
     Channel = FileChannel{};
-    if (!replacing) return;
+    if (!lasting) return;
     const int error = syncDirectory(directoryOf(path));
     if (error != 0) failFromErrno(error, FileOperation::Writing, path, where);
 }
@@ -235,6 +240,25 @@ void openForWriting(std::string_view name) {
     } else {
         openInPlace(path);
     }
+}
+
+bool createForWriting(const std::string& path) {
+    closeAllFiles();
+    constexpr std::string_view where = "creating a file";
+    // With O_EXCL a symbolic link counts as an existing name, wherever it
+    // points; O_NOFOLLOW says so once more.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        failFromErrno(errno, FileOperation::Writing, path, where);
+    }
+    Channel.fd = fd;
+    Channel.path = path;
+    Channel.mode = ChannelMode::Writing;
+    Channel.created = true;
+    // The umask may have taken bits away; the mode is exactly 0600.
+    if (fchmod(fd, 0600) != 0) failWriting(errno, where);
+    return true;
 }
 
 void openForReading(std::string_view name) {

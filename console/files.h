@@ -14,6 +14,13 @@
 // and a regular file the user may not write or that nobody may write.
 void openForWriting(std::string_view name);
 
+// Creates a new regular file at the path (a name on the disk, not a typed
+// one), with mode 0600 whatever the umask, for writeLine and closeAllFiles.
+// Never opens an existing name, a symbolic link included: false then, with
+// nothing open. Other failures fail as openForWriting's do. closeAllFiles
+// syncs the file to the disk; a failure before then removes it.
+bool createForWriting(const std::string& path);
+
 // Opens an existing regular file from its start; anything else gives 75.
 void openForReading(std::string_view name);
 

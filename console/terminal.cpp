@@ -104,7 +104,7 @@ termios handlerModes{};
 char handlerRestore[256];
 volatile sig_atomic_t handlerRestoreLength = 0;
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[std::size(HANDLED_SIGNALS)];
 bool handlersInstalled = false;
 
@@ -114,11 +114,17 @@ bool isEndingSignal(int signal) {
 
 // Wakes the wait. A second ending signal means the program is not waiting
 // and may not get there: the terminal is put back at once and the process
-// ends.
+// ends. A hangup is the exception: it comes more than once for one event
+// (from the shell and from the kernel), and the terminal is gone anyway, so
+// it never cuts short the way out that rescues the form.
 extern "C" void onSignal(int signal) {
     const int savedErrno = errno;
     const bool repeated = isEndingSignal(signal) && endingSignals > 0;
     if (isEndingSignal(signal)) endingSignals = 1;
+    if (repeated && signal == SIGHUP) {
+        errno = savedErrno;
+        return;
+    }
     if (repeated) {
         tcsetattr(STDIN_FILENO, TCSANOW, &handlerModes);
         const auto length = static_cast<std::size_t>(handlerRestoreLength);
@@ -840,27 +846,40 @@ std::string TerminalBackend::readKey(bool wait) {
 }
 
 // Takes the signals noted by the handlers. An ending signal ends the wait at
-// once; a stop suspends; a resize takes the new size.
+// once; a stop suspends; a continue after a stop from outside (SIGSTOP, when
+// the shell may have taken the terminal back) enters raw mode again; a
+// resize takes the new size. Each repaints the whole screen, once.
 void TerminalBackend::handleSignals() {
+    SignalsNoted noted;
+    takeSignals(noted);
+    if (noted.stopped) {
+        suspend();
+        // The continue that woke the process is in the pipe by now: taken
+        // here, it does not repaint a second time.
+        SignalsNoted afterwards;
+        takeSignals(afterwards);
+        noted.resized = noted.resized || afterwards.resized;
+    } else if (noted.continued) {
+        resume();
+    }
+    // The size may have changed while the process was stopped.
+    if (noted.stopped || noted.continued || noted.resized) readSize(true);
+}
+
+void TerminalBackend::takeSignals(SignalsNoted& noted) {
     unsigned char signals[64];
-    bool resized = false;
-    bool stopped = false;
     for (;;) {
         const ssize_t count = read(wakePipe[0], signals, sizeof signals);
         if (count <= 0) break;
         for (ssize_t i = 0; i < count; ++i) {
             const int signal = signals[i];
             if (isEndingSignal(signal)) throw ProgramExit{128 + signal, signal, {}};
-            if (signal == SIGTSTP) stopped = true;
-            if (signal == SIGWINCH) resized = true;
+            if (signal == SIGTSTP) noted.stopped = true;
+            if (signal == SIGCONT) noted.continued = true;
+            if (signal == SIGWINCH) noted.resized = true;
         }
         if (count < static_cast<ssize_t>(sizeof signals)) break;
     }
-    if (stopped) {
-        suspend();
-        resized = true;  // the size may have changed while stopped
-    }
-    if (resized) readSize(true);
 }
 
 // Gives the terminal back to the shell, stops the process, and on resume
@@ -869,6 +888,12 @@ void TerminalBackend::suspend() {
     leaveScreen();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes_);
     raise(SIGSTOP);
+    resume();
+}
+
+// Raw mode and the alternate screen again, the cursor hidden until the
+// repaint places it.
+void TerminalBackend::resume() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes_);
     out_ += caps_->enterScreen + caps_->hideCursor;
     shownVisible_ = 0;

@@ -42,8 +42,9 @@ public:
     ~TerminalBackend() override;
 
     // Enters the alternate screen in raw mode and installs the handling of
-    // resize, hangup, interrupt, termination and stop signals. Throws
-    // std::runtime_error when standard input or output is not a terminal.
+    // resize, hangup, interrupt, termination, stop and continue signals.
+    // Throws std::runtime_error when standard input or output is not a
+    // terminal.
     void start();
     // Restores the terminal as it was: modes, echo, cursor visibility and
     // shape; leaves the alternate screen. Safe to call more than once and
@@ -57,8 +58,8 @@ public:
     // by no more than the keys that are waiting.
     void present(const ScreenModel& screen) override;
     // Also wakes for signals: SIGINT, SIGTERM and SIGHUP end the wait by
-    // throwing ProgramExit with that signal; a resize redraws (or shows the
-    // size notice) and the wait goes on.
+    // throwing ProgramExit with that signal; a resize, or a continue after
+    // a stop, redraws (or shows the size notice) and the wait goes on.
     std::string readKey(bool wait) override;
     void bell() override;
 
@@ -77,8 +78,16 @@ private:
     void leaveScreen();
     void buildHandlerRestore();
     void flushOutput();
+    // The signals the handlers noted since the last look.
+    struct SignalsNoted {
+        bool stopped = false;
+        bool continued = false;
+        bool resized = false;
+    };
     void handleSignals();
+    void takeSignals(SignalsNoted& noted);
     void suspend();
+    void resume();
 
     bool started_ = false;
     termios savedModes_{};

@@ -1,6 +1,7 @@
 // The program's entry point: reads the command line before the terminal is
 // touched, runs what it asks for, and on every way out of the editor puts
-// the terminal back as it was before it exits.
+// the terminal back as it was before it exits. A way out other than QUIT
+// first rescues an edited form.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,17 +14,26 @@
 #include "editor/command_runs.h"
 #include "editor/form_model.h"
 #include "editor/main_loop.h"
+#include "editor/rescue.h"
 #include "editor/start_up.h"
 
 namespace {
 
 TerminalBackend terminal;
 
-// Ends after an unrecoverable failure: the terminal first, then one line on
-// standard error, where the shell screen shows it.
+// One line on standard error, unless there is nothing to say.
+void report(const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "formedit: %s\n", line.c_str());
+}
+
+// Ends after an unrecoverable failure: the rescue (before the terminal is
+// restored, which a stalled terminal can block), the terminal, then the
+// lines on standard error, where the shell screen shows them.
 int failWith(const char* what) {
+    const std::string rescued = rescueForm();
     terminal.stop();
-    std::fprintf(stderr, "formedit: %s\n", what);
+    report(what);
+    report(rescued);
     return 1;
 }
 
@@ -37,16 +47,21 @@ int runEditor(const std::vector<std::string>& files) {
         openStartFile(files.front());
         mainLoop();
     } catch (const ProgramExit& end) {
-        if (end.signal != 0) {
-            // A hangup, interrupt or termination signal ends the run here;
-            // this is the one place where an unsaved form can be rescued.
+        std::string rescued;
+        if (end.status != 0) {
+            // A hangup, a signal, a lost terminal or a failure with no
+            // handler: the one place where an unsaved form is rescued,
+            // before the terminal is restored, which a stalled terminal
+            // can block.
+            rescued = rescueForm();
         } else {
             // The screen as the program left it (cleared by QUIT) is shown
             // before the terminal leaves its alternate screen.
             terminal.present(Screen);
         }
         terminal.stop();
-        if (!end.message.empty()) std::fprintf(stderr, "formedit: %s\n", end.message.c_str());
+        report(end.message);
+        report(rescued);
         return end.status;
     } catch (const std::exception& failure) {
         return failWith(failure.what());
@@ -61,10 +76,10 @@ int runBatch(const CommandLine& line) {
     try {
         return runWithoutScreen(line);
     } catch (const ProgramExit& end) {
-        if (!end.message.empty()) std::fprintf(stderr, "formedit: %s\n", end.message.c_str());
+        report(end.message);
         return end.status;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "formedit: %s\n", failure.what());
+        report(failure.what());
         return 1;
     }
 }

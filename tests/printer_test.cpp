@@ -265,7 +265,10 @@ TEST_F(PrinterTest, TheCommandRunsWithSigpipeAtItsDefaultWhateverTheProgramDoes)
     sigprocmask(SIG_BLOCK, &pipeSignal, &previousMask);
 
     const std::string status = directory + "/status";
-    printTo("|cat >/dev/null; cat /proc/$$/status > " + status);
+    // The shell becomes the last command, so the status read is that of a
+    // process the command line started, not of a shell in the middle of
+    // starting a child with its signals held.
+    printTo("|cat >/dev/null; exec cat /proc/self/status > " + status);
     printerWriteLine("job");
     endPrinterJob();
 

@@ -10,6 +10,7 @@ int onTermProp(VTermProp prop, VTermValue* value, void* self) {
     if (prop == VTERM_PROP_CURSORVISIBLE || prop == VTERM_PROP_ALTSCREEN) {
         static_cast<Emulator*>(self)->noteProperty(prop, value->boolean != 0);
     }
+    if (prop == VTERM_PROP_TITLE && value->string != nullptr) static_cast<Emulator*>(self)->noteTitle(value->string);
     return 1;
 }
 
@@ -76,6 +77,12 @@ bool Emulator::cellReverse(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     return cell.attrs.reverse != 0;
+}
+
+bool Emulator::cellDefaultColours(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
 }
 
 int Emulator::cursorRow() const {

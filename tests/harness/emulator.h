@@ -1,6 +1,6 @@
 // A terminal emulator (libvterm) that takes a program's output and shows the
 // screen as a user would see it: characters, reverse video, the cursor and
-// the alternate screen. Its answers to the program's queries go to a sink.
+// the alternate screen, colours and the window title. Its answers to the program's queries go to a sink.
 #pragma once
 
 #include <functional>
@@ -29,6 +29,10 @@ public:
     // The Unicode character in a cell (0 for an empty cell).
     char32_t cellChar(int row, int column) const;
     bool cellReverse(int row, int column) const;
+    // True when the cell has the terminal's own foreground and background.
+    bool cellDefaultColours(int row, int column) const;
+    // The window title the program set; empty when it set none.
+    const std::string& title() const { return title_; }
     int cursorRow() const;
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
@@ -36,6 +40,7 @@ public:
 
     // Called by libvterm; not for use.
     void noteProperty(int prop, bool value);
+    void noteTitle(std::string_view title) { title_ = title; }
     void answer(std::string_view bytes) {
         if (answer_) answer_(bytes);
     }
@@ -47,5 +52,6 @@ private:
     VTermScreen* screen_ = nullptr;
     bool cursorVisible_ = true;
     bool altScreen_ = false;
+    std::string title_;
     std::function<void(std::string_view)> answer_;
 };

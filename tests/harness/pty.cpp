@@ -37,7 +37,8 @@ Pty::~Pty() {
     if (slave_ >= 0) close(slave_);
 }
 
-void Pty::start(const std::vector<std::string>& argv, const std::string& term, const std::string& lang) {
+void Pty::start(const std::vector<std::string>& argv, const std::string& term, const std::string& lang,
+                const StartPlace& place) {
     if (argv.empty()) throw std::invalid_argument("no program to start");
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -55,6 +56,8 @@ void Pty::start(const std::vector<std::string>& argv, const std::string& term, c
         setenv("TERM", term.c_str(), 1);
         setenv("LANG", lang.c_str(), 1);
         for (const char* name : {"LC_ALL", "LC_CTYPE", "TMUX", "STY", "COLUMNS", "LINES"}) unsetenv(name);
+        if (!place.home.empty()) setenv("HOME", place.home.c_str(), 1);
+        if (!place.directory.empty() && chdir(place.directory.c_str()) != 0) _exit(126);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -69,6 +72,11 @@ void Pty::send(std::string_view bytes) {
 }
 
 bool Pty::readOnce(int timeoutMs) {
+    if (master_ < 0) {
+        // Hung up: nothing more can come.
+        poll(nullptr, 0, timeoutMs);
+        return false;
+    }
     pollfd pfd{master_, POLLIN, 0};
     if (poll(&pfd, 1, timeoutMs) <= 0) return false;
     char buffer[8192];
@@ -114,6 +122,11 @@ void Pty::sendSignal(int signal) {
     if (child_ > 0) kill(child_, signal);
 }
 
+void Pty::hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
 void Pty::resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -156,6 +169,8 @@ int Pty::waitExit(std::chrono::milliseconds timeout, rusage* usage) {
     }
     return -1;
 }
+
+void Pty::setSlaveModes(const termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
 
 termios Pty::slaveModes() const {
     termios modes{};

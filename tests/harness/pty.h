@@ -14,6 +14,13 @@
 #include <string_view>
 #include <vector>
 
+// Where a program starts: its working directory and its HOME; an empty
+// field keeps this process's own.
+struct StartPlace {
+    std::string directory;
+    std::string home;
+};
+
 class Pty {
 public:
     // Opens the pair with the slave in cooked modes, as a shell leaves them.
@@ -24,8 +31,9 @@ public:
 
     // Starts the program (argv[0] is its path) with the slave as its
     // controlling terminal and standard streams, TERM and LANG set and any
-    // other locale or multiplexer variable cleared.
-    void start(const std::vector<std::string>& argv, const std::string& term, const std::string& lang = "C.UTF-8");
+    // other locale or multiplexer variable cleared, in the given place.
+    void start(const std::vector<std::string>& argv, const std::string& term, const std::string& lang = "C.UTF-8",
+               const StartPlace& place = {});
     // Called with every piece of output as it is read.
     void onOutput(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
@@ -42,6 +50,9 @@ public:
     void detach();
 
     void sendSignal(int signal);
+    // Closes this side, as a terminal window that is closed or a connection
+    // that drops: the program's terminal is gone.
+    void hangUp();
     // Changes the size, as a window resize does, and tells the program.
     void resize(int rows, int columns);
     // Waits until the program has stopped itself (after a stop signal);
@@ -54,6 +65,8 @@ public:
 
     pid_t pid() const { return child_; }
     termios slaveModes() const;
+    // Sets the modes as a shell does when it takes the terminal back.
+    void setSlaveModes(const termios& modes);
 
 private:
     int master_ = -1;

@@ -20,9 +20,11 @@ public:
 
     // Writes text on the emulator's screen as a shell would have left it.
     void showShellText(std::string_view text) { emulator_.feed(text); }
-    // Starts the binary with the given TERM (and LANG) in the terminal.
-    void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8") {
-        pty_.start({binary}, term, lang);
+    // Starts the binary with the given TERM (and LANG) in the terminal, in
+    // the given working directory and HOME.
+    void start(const std::string& binary, const std::string& term, const std::string& lang = "C.UTF-8",
+               const StartPlace& place = {}) {
+        pty_.start({binary}, term, lang, place);
     }
     // Starts the binary with arguments, in this process's current directory.
     void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
@@ -37,6 +39,7 @@ public:
     void attach(const std::string& term) { pty_.attach(term); }
     void detach() { pty_.detach(); }
     void sendSignal(int signal) { pty_.sendSignal(signal); }
+    void hangUp() { pty_.hangUp(); }
     // Reads output for about the given time, feeding the emulator.
     void pump(std::chrono::milliseconds duration);
     // Reads output until the row holds the text (from column 1) or the
@@ -59,6 +62,8 @@ public:
     // The Unicode character in a cell (0 for an empty cell).
     char32_t cellChar(int row, int column) const { return emulator_.cellChar(row, column); }
     bool cellReverse(int row, int column) const { return emulator_.cellReverse(row, column); }
+    bool cellDefaultColours(int row, int column) const { return emulator_.cellDefaultColours(row, column); }
+    const std::string& title() const { return emulator_.title(); }
     int cursorRow() const { return emulator_.cursorRow(); }
     int cursorColumn() const { return emulator_.cursorColumn(); }
     bool cursorVisible() const { return emulator_.cursorVisible(); }
@@ -67,6 +72,15 @@ public:
     // The terminal modes as the program left them, and as they were set
     // before it started.
     termios currentModes() const { return pty_.slaveModes(); }
+    // Puts the modes of before the start back, as a shell does when a job
+    // stops.
+    void restoreInitialModes() { pty_.setSlaveModes(initialModes_); }
+    // True when the modes are those of before the start.
+    bool modesAsBefore() const {
+        const termios now = currentModes();
+        return now.c_lflag == initialModes_.c_lflag && now.c_iflag == initialModes_.c_iflag &&
+               now.c_oflag == initialModes_.c_oflag && now.c_cflag == initialModes_.c_cflag;
+    }
     const termios& initialModes() const { return initialModes_; }
     // Every byte the program wrote, for checks on escape sequences.
     const std::string& output() const { return output_; }

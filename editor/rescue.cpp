@@ -1,0 +1,107 @@
+// The rescue file: where it goes, its exclusive creation through the file
+// channel, and the line that tells the user where the form is.
+#include "editor/rescue.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "console/file_names.h"
+#include "console/files.h"
+#include "console/service_error.h"
+#include "editor/form_model.h"
+
+namespace {
+
+constexpr std::string_view RESCUE_SUFFIX = ".save";
+constexpr std::string_view NAMELESS_RESCUE = "formedit.save";
+// How many names one place offers: the name itself, then .1 to .99.
+constexpr int NAMES_PER_PLACE = 100;
+constexpr int ACCESS_ERROR = 75;
+
+// Failures reach the rescue as ServiceError, never as the end of the
+// program: it is already ending.
+void takeFailure(int) {}
+
+// The rescue file beside the form's own file, or in the current directory
+// when the form has no name the file services would take.
+std::string besideTheForm() {
+    const std::string& name = EditorState.formFileName;
+    if (name.empty()) return std::string(NAMELESS_RESCUE);
+    try {
+        checkFileName(name, NameUse::OpenFile, "naming the rescue file");
+    } catch (const ServiceError&) {
+        return std::string(NAMELESS_RESCUE);
+    }
+    return diskName(name) + std::string(RESCUE_SUFFIX);
+}
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return home;
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+// Writes the form to the first free name of the place; the name written,
+// or empty with the failure's number when the place takes no file.
+std::string writeAt(const std::string& place, int& failure) {
+    for (int k = 0; k < NAMES_PER_PLACE; ++k) {
+        const std::string candidate = k == 0 ? place : place + "." + std::to_string(k);
+        try {
+            if (!createForWriting(candidate)) continue;
+            for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
+            closeAllFiles();
+            return candidate;
+        } catch (const ServiceError& error) {
+            failure = error.number;
+            return {};
+        }
+    }
+    failure = ACCESS_ERROR;
+    return {};
+}
+
+// The name as the user can find it again, absolute, and safe to write on
+// a terminal: control characters show as "?".
+std::string shownPath(const std::string& path) {
+    std::string absolute = path;
+    if (!path.starts_with('/')) {
+        std::vector<char> directory(4096);
+        if (getcwd(directory.data(), directory.size()) != nullptr) {
+            absolute = std::string(directory.data()) + "/" + path;
+        }
+    }
+    std::string shown = diskName(shownName(absolute));
+    for (char& c : shown) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127) c = '?';
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string rescueForm() {
+    if (!EditorState.formEdited) return {};
+    const ErrorHandler previous = installedErrorHandler();
+    setErrorHandler(takeFailure);
+    std::string written;
+    int failure = 0;
+    try {
+        const std::string beside = besideTheForm();
+        written = writeAt(beside, failure);
+        const std::string home = homeDirectory();
+        if (written.empty() && !home.empty()) written = writeAt(home + "/" + lastNameOf(beside), failure);
+    } catch (const std::exception&) {
+        written.clear();
+    }
+    setErrorHandler(previous);
+    if (!written.empty()) return "the edited form was saved in " + shownPath(written);
+    const std::string_view reason = serviceErrorMessage(failure);
+    return "the edited form could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));
+}

@@ -1,0 +1,190 @@
+// The rescue file of an edited form: where it goes, that it holds exactly
+// the form in the form file format with mode 0600, that no existing name or
+// symbolic link is ever written through, and where it goes when its first
+// place takes no file.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/service_error.h"
+#include "editor/rescue.h"
+#include "tests/editor_test_fixture.h"
+#include "tests/scratch_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RescueTest : public EditorTest {
+protected:
+    ScratchDirectory scratch;
+    std::optional<std::string> savedHome;
+    mode_t savedUmask = 0;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        if (const char* home = std::getenv("HOME")) savedHome = home;
+        fs::create_directory("home");
+        setenv("HOME", (scratch.path() / "home").c_str(), 1);
+        // No bit is taken away: the rescue itself must make the mode 0600.
+        savedUmask = umask(0);
+        fillForm();
+        EditorState.formEdited = true;
+    }
+    void TearDown() override {
+        umask(savedUmask);
+        if (savedHome) {
+            setenv("HOME", savedHome->c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+        EditorTest::TearDown();
+    }
+
+    // Labelled lines, and a line of box-drawing and other high codes.
+    static void fillForm() {
+        for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = labelled(n);
+        std::string high;
+        for (int code = 176; code < 256; ++code) high += static_cast<char>(code);
+        FormBuffer[30] = high;
+    }
+
+    static std::string formBytes() {
+        std::string bytes;
+        for (int n = 1; n <= FORM_LINES; ++n) bytes += FormBuffer[n] + "\r\n";
+        return bytes;
+    }
+
+    std::string savedLine(const fs::path& file) const {
+        return "the edited form was saved in " + (scratch.path() / file).string();
+    }
+
+    static mode_t modeOf(const fs::path& file) {
+        struct stat status {};
+        if (lstat(file.c_str(), &status) != 0) return 0;
+        return status.st_mode & 07777;
+    }
+
+    // The rescue file holds the form, and nobody but its owner may read it.
+    static void expectRescued(const fs::path& file) {
+        EXPECT_EQ(readBytes(file.string()), formBytes()) << file;
+        EXPECT_EQ(readBytes(file.string()).size(), 4510u) << file;
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    }
+};
+
+struct PlaceCase {
+    const char* story;
+    std::string formFileName;
+    fs::path rescueFile;
+};
+
+TEST_F(RescueTest, TheFormGoesBesideItsFileOrIntoTheCurrentDirectory) {
+    fs::create_directory("forms");
+    const std::vector<PlaceCase> cases = {
+        {"a form with a name", "forms/invoice.frm", "forms/invoice.frm.save"},
+        {"a form without a name", "", "formedit.save"},
+        {"a name the file services refuse", "bad\x01name", "formedit.save"},
+        {"a name in code page 437", "forms/\x80t\x82.frm", "forms/\u00c7t\u00e9.frm.save"},
+    };
+    for (const PlaceCase& c : cases) {
+        EditorState.formFileName = c.formFileName;
+        EXPECT_EQ(rescueForm(), savedLine(c.rescueFile)) << c.story;
+        expectRescued(c.rescueFile);
+        EXPECT_TRUE(fs::is_empty("home")) << c.story;
+        fs::remove(c.rescueFile);
+    }
+}
+
+TEST_F(RescueTest, AnUneditedFormLeavesNoFile) {
+    EditorState.formEdited = false;
+    EditorState.formFileName = "form.frm";
+    EXPECT_EQ(rescueForm(), "");
+    EXPECT_EQ(namesIn("."), std::set<std::string>{"home"});
+    EXPECT_TRUE(fs::is_empty("home"));
+}
+
+TEST_F(RescueTest, TakenNamesAndSymbolicLinksArePassedOverAndLeftAsTheyWere) {
+    writeBytes("form.frm.save", "an older rescue");
+    writeBytes("form.frm.save.1", "another");
+    // A link to a file, and one to a name that does not exist yet: writing
+    // through either would put the form somewhere the user did not choose.
+    writeBytes("target", "kept");
+    fs::create_symlink("target", "form.frm.save.2");
+    fs::create_symlink("elsewhere", "form.frm.save.3");
+    fs::create_directory("form.frm.save.4");
+    EditorState.formFileName = "form.frm";
+
+    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.5"));
+    expectRescued("form.frm.save.5");
+    EXPECT_EQ(readBytes("form.frm.save"), "an older rescue");
+    EXPECT_EQ(readBytes("form.frm.save.1"), "another");
+    EXPECT_EQ(readBytes("target"), "kept");
+    EXPECT_FALSE(fs::exists("elsewhere"));
+    EXPECT_TRUE(fs::is_symlink("form.frm.save.2"));
+    EXPECT_TRUE(fs::is_empty("form.frm.save.4"));
+
+    // The next rescue takes the next free name.
+    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.6"));
+    expectRescued("form.frm.save.6");
+}
+
+TEST_F(RescueTest, WhereTheFirstPlaceTakesNoFileTheFormGoesHome) {
+    EditorState.formFileName = "missing/invoice.frm";
+    EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save"));
+    expectRescued("home/invoice.frm.save");
+    EXPECT_FALSE(fs::exists("missing"));
+
+    // Taken names at home are passed over as well.
+    EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save.1"));
+    expectRescued("home/invoice.frm.save.1");
+}
+
+TEST_F(RescueTest, AFullDiskLeavesNoPartFile) {
+    EditorState.formFileName = "small/invoice.frm";
+    // A file system of two pages, one of them taken, where this process may
+    // mount one: the form's 4510 bytes fill it before they are all written,
+    // and the form goes home.
+    const SmallFileSystem small("small", "8k");
+    if (small.mounted()) {
+        writeBytes("small/filler", "x");
+        EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save"));
+        expectRescued("home/invoice.frm.save");
+        EXPECT_EQ(namesIn("small"), std::set<std::string>{"filler"});
+        return;
+    }
+    // Otherwise a file size limit, which holds at home as well.
+    const int status = exitStatusInChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return rescueForm() == "the edited form could not be saved: Disk full" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_empty("small"));
+    EXPECT_TRUE(fs::is_empty("home"));
+}
+
+TEST_F(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
+    EditorState.formFileName = "missing/invoice.frm";
+    setenv("HOME", (scratch.path() / "no-home").c_str(), 1);
+    EXPECT_EQ(rescueForm(), "the edited form could not be saved: Path not found");
+    EXPECT_EQ(namesIn("."), std::set<std::string>{"home"});
+    EXPECT_EQ(installedErrorHandler(), nullptr);
+    // The file channel is free: a save works as before.
+    openForWriting("after.frm");
+    writeLine("x");
+    closeAllFiles();
+    EXPECT_EQ(readBytes("after.frm"), "x\r\n");
+}
+
+}  // namespace
