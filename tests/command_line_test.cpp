@@ -161,19 +161,13 @@ std::string formFileBytes(const FormLines& form) {
     return bytes;
 }
 
-class CommandLineRunTest : public EditorTest {
+class CommandLineRunTest : public EditorWithPrinterTest {
 protected:
     ScratchDirectory scratch;
-    TestPrinter printer;
 
-    void SetUp() override {
-        EditorTest::SetUp();
-        printer.install();
-    }
     void TearDown() override {
-        printer.remove();
         closeAllFiles();
-        EditorTest::TearDown();
+        EditorWithPrinterTest::TearDown();
     }
 
     static int runCommandLine(const std::vector<std::string>& arguments) {

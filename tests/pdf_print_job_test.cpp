@@ -11,19 +11,8 @@
 
 namespace {
 
-class PdfPrintJobTest : public EditorTest {
+class PdfPrintJobTest : public EditorWithPrinterTest {
 protected:
-    TestPrinter printer;
-
-    void SetUp() override {
-        EditorTest::SetUp();
-        printer.install();
-    }
-    void TearDown() override {
-        printer.remove();
-        EditorTest::TearDown();
-    }
-
     // Prints the form in DRAFT at the pitch and reads the job back.
     std::vector<PrintedPage> printedPages(int pitchCode) {
         EditorState.pitchCode = pitchCode;

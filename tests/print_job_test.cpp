@@ -41,19 +41,13 @@ std::string jobBytes(const std::string& quality, const std::string& pitch,
     return bytes + DRAFT + "\r\n" + "\f\r\n";
 }
 
-class PrintJobTest : public EditorTest {
+class PrintJobTest : public EditorWithPrinterTest {
 protected:
-    TestPrinter printer;
     std::string printerFile;
 
     void SetUp() override {
-        EditorTest::SetUp();
-        printer.install();
+        EditorWithPrinterTest::SetUp();
         printerFile = printer.file;
-    }
-    void TearDown() override {
-        printer.remove();
-        EditorTest::TearDown();
     }
 
     static void printTo(const std::string& destination) { TestPrinter::printTo(destination); }

@@ -13,6 +13,7 @@
 
 #include "console/printer.h"
 #include "console/service_error.h"
+#include "tests/editor_test_fixture.h"
 
 struct TestPrinter {
     std::string directory;
@@ -52,5 +53,20 @@ struct TestPrinter {
         std::ostringstream content;
         content << in.rdbuf();
         return content.str();
+    }
+};
+
+// An editor test whose print jobs go to the test printer.
+class EditorWithPrinterTest : public EditorTest {
+protected:
+    TestPrinter printer;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        printer.install();
+    }
+    void TearDown() override {
+        printer.remove();
+        EditorTest::TearDown();
     }
 };
