@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int FILE_NOT_FOUND = 53;
 constexpr std::string_view WHERE = "listing a directory";
 constexpr std::string_view EVERY_NAME = "*.*";
 

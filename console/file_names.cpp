@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr int BAD_FILE_NAME_OR_NUMBER = 52;
-constexpr int FILE_NOT_FOUND = 53;
-constexpr int DEVICE_IO_ERROR = 57;
-constexpr int BAD_FILE_NAME = 64;
-constexpr int TOO_MANY_FILES = 67;
-constexpr int PATH_NOT_FOUND = 76;
 // In the table: a missing entry, 53 or 76 by whether its directory exists.
 constexpr int MISSING_ENTRY = 0;
 

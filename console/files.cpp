@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int BAD_FILE_NUMBER = 52;
-constexpr int INPUT_PAST_END = 62;
-constexpr int ACCESS_ERROR = 75;
-
 constexpr std::size_t BUFFER_SIZE = 512;
 // Links followed at most, as the kernel does, before a name counts as a loop.
 constexpr int MOST_LINKS = 40;
@@ -115,7 +111,7 @@ mode_t newFileMode() {
 // write access (root included): the rename would replace it regardless.
 void checkWritable(const std::string& path, const struct stat& status) {
     constexpr std::string_view where = "opening a file for writing";
-    if ((status.st_mode & 0222) == 0) failService(ACCESS_ERROR, where);
+    if ((status.st_mode & 0222) == 0) failService(PATH_FILE_ACCESS_ERROR, where);
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         failFromErrno(errno, FileOperation::Writing, path, where);
     }
@@ -233,7 +229,7 @@ void openForWriting(std::string_view name) {
         if (errno != ENOENT) failFromErrno(errno, FileOperation::Writing, path, where);
         startReplacing(path, nullptr);
     } else if (S_ISDIR(status.st_mode)) {
-        failService(ACCESS_ERROR, where);
+        failService(PATH_FILE_ACCESS_ERROR, where);
     } else if (S_ISREG(status.st_mode)) {
         checkWritable(path, status);
         startReplacing(path, &status);
@@ -270,13 +266,13 @@ void openForReading(std::string_view name) {
     // device could block, or act on the device.
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) failFromErrno(errno, FileOperation::Reading, path, where);
-    if (!S_ISREG(status.st_mode)) failService(ACCESS_ERROR, where);
+    if (!S_ISREG(status.st_mode)) failService(PATH_FILE_ACCESS_ERROR, where);
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
     // The name may have been replaced between the look and the open.
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
-        failService(ACCESS_ERROR, where);
+        failService(PATH_FILE_ACCESS_ERROR, where);
     }
     Channel.mode = ChannelMode::Reading;
     Channel.fd = fd;
@@ -284,13 +280,13 @@ void openForReading(std::string_view name) {
 }
 
 void writeLine(std::string_view text) {
-    if (Channel.mode != ChannelMode::Writing) failService(BAD_FILE_NUMBER, "writing a line");
+    if (Channel.mode != ChannelMode::Writing) failService(BAD_FILE_NAME_OR_NUMBER, "writing a line");
     putBytes(text);
     putBytes("\r\n");
 }
 
 std::string readLine(std::size_t limit) {
-    if (Channel.mode != ChannelMode::Reading) failService(BAD_FILE_NUMBER, "reading a line");
+    if (Channel.mode != ChannelMode::Reading) failService(BAD_FILE_NAME_OR_NUMBER, "reading a line");
     if (peekByte() < 0) failService(INPUT_PAST_END, "reading a line");
     std::string line;
     bool afterLineFeed = false;

@@ -37,12 +37,6 @@ constexpr milliseconds REAPING_WAIT{2'000};
 
 constexpr std::string_view DEFAULT_DEVICES[] = {"/dev/usb/lp0", "/dev/lp0"};
 
-constexpr int DEVICE_TIMEOUT = 24;
-constexpr int DEVICE_FAULT = 25;
-constexpr int OUT_OF_PAPER = 27;
-constexpr int DEVICE_UNAVAILABLE = 68;
-constexpr int PERMISSION_DENIED = 70;
-
 int printerWidth = WIDTH_AT_START;
 
 // The open stream: the descriptor the bytes go to, the command reading them

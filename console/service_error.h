@@ -7,6 +7,22 @@
 #include <string>
 #include <string_view>
 
+// The numbers of the failures that the services raise and the dialogues
+// test for.
+constexpr int DEVICE_TIMEOUT = 24;
+constexpr int DEVICE_FAULT = 25;
+constexpr int OUT_OF_PAPER = 27;
+constexpr int BAD_FILE_NAME_OR_NUMBER = 52;
+constexpr int FILE_NOT_FOUND = 53;
+constexpr int DEVICE_IO_ERROR = 57;
+constexpr int INPUT_PAST_END = 62;
+constexpr int BAD_FILE_NAME = 64;
+constexpr int TOO_MANY_FILES = 67;
+constexpr int DEVICE_UNAVAILABLE = 68;
+constexpr int PERMISSION_DENIED = 70;
+constexpr int PATH_FILE_ACCESS_ERROR = 75;
+constexpr int PATH_NOT_FOUND = 76;
+
 // The failure of a file, directory or printer operation, by its number.
 struct ServiceError : std::runtime_error {
     explicit ServiceError(int errorNumber);

@@ -52,7 +52,7 @@ std::string diskErrorMessage(int number) {
 }
 
 void handleDiskError(int number) {
-    if (number == END_OF_DATA) return;
+    if (number == INPUT_PAST_END) return;
     reportDiskError(diskErrorMessage(number));
 }
 

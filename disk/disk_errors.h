@@ -8,10 +8,6 @@
 
 #include "console/service_error.h"
 
-// The number readLine fails with at the end of the data; the load takes it
-// as the end of the form, not as an error.
-constexpr int END_OF_DATA = 62;
-
 // The handler the dialogues install around their file work. Shows the
 // message of the error number with reportDiskError; the end of the data is
 // handed back to the load without a message. The subject of the message is

@@ -147,7 +147,7 @@ void readFormFile(FormLines& lines) {
         for (int n = 1; n <= FORM_LINES; ++n) lines[n] = formLineOf(readLine(FORM_COLUMNS));
     } catch (const ServiceError& failure) {
         // A short file: the rest of the form stays blank.
-        if (failure.number != END_OF_DATA) throw;
+        if (failure.number != INPUT_PAST_END) throw;
     }
     closeAllFiles();
 }

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int FAILURE_STATUS = 1;
-constexpr int FILE_NOT_FOUND = 53;
 
 // The most bytes of a text that can become a form: 55 lines of 80
 // characters of at most 4 bytes each, and CR LF. One byte more is read, so

@@ -21,7 +21,6 @@ constexpr std::string_view RESCUE_SUFFIX = ".save";
 constexpr std::string_view NAMELESS_RESCUE = "formedit.save";
 // How many names one place offers: the name itself, then .1 to .99.
 constexpr int NAMES_PER_PLACE = 100;
-constexpr int ACCESS_ERROR = 75;
 
 // Failures reach the rescue as ServiceError, never as the end of the
 // program: it is already ending.
@@ -62,7 +61,7 @@ std::string writeAt(const std::string& place, int& failure) {
             return {};
         }
     }
-    failure = ACCESS_ERROR;
+    failure = PATH_FILE_ACCESS_ERROR;
     return {};
 }
 

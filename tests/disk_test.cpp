@@ -372,7 +372,7 @@ TEST_F(DiskTest, TheHandlerNamesTheFormFileOrShowsTheNumber) {
 
 TEST_F(DiskTest, TheEndOfTheDataIsHandedBackToTheLoadWithoutAMessage) {
     setErrorHandler(handleDiskError);
-    EXPECT_FALSE(runsOutOfKeys([] { handleDiskError(END_OF_DATA); }));
+    EXPECT_FALSE(runsOutOfKeys([] { handleDiskError(INPUT_PAST_END); }));
     EXPECT_EQ(backend.bells, 0);
     EXPECT_EQ(messageRow(), formLine(""));
 }
