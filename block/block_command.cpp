@@ -25,17 +25,11 @@ constexpr char CORNER_MARK = '\xDA';
 // first.
 constexpr int BLOCK_WIDTH_MIN = 3;
 
-// Writes one character into a cell as its glyph: a form may hold control
-// codes, and they must never act on the screen.
-void putGlyph(int code, int row, int column) {
-    fastPrint(std::string(1, static_cast<char>(code)), row, column);
-}
-
 // Puts the covered character back over the corner mark, if the mark's row
 // is still on the view; anchorRow has followed every scroll since.
 void takeMarkOff(int covered, int left) {
     const int r = EditorState.anchorRow;
-    if (r >= 1 && r <= VIEW_ROWS) putGlyph(covered, r, left);
+    if (r >= 1 && r <= VIEW_ROWS) fastPrintCharacter(covered, r, left);
 }
 
 // Lets the user place the cursor on a corner under the prompt. On Esc the
@@ -66,7 +60,7 @@ void copyBlock() {
     EditorRecord& s = EditorState;
     if (!cornerMarked("Mark upper left corner then press ENTER, (Esc-Main Menu)")) return;
     const int covered = charAt(s.cursorRow, s.cursorColumn);
-    putGlyph(static_cast<unsigned char>(CORNER_MARK), s.cursorRow, s.cursorColumn);
+    fastPrintCharacter(static_cast<unsigned char>(CORNER_MARK), s.cursorRow, s.cursorColumn);
     const int top = s.cursorLine;
     const int left = s.cursorColumn;
     s.anchorRow = s.cursorRow;

@@ -233,6 +233,11 @@ void fastPrint(std::string_view text, int row, int column) {
     }
 }
 
+void fastPrintCharacter(int code, int row, int column) {
+    const char character = static_cast<char>(code);
+    fastPrint(std::string_view(&character, 1), row, column);
+}
+
 void scrollUp() { scrollBandUp(1, 24, 7); }
 
 void scrollDown() { scrollBandDown(1, 24, 7); }

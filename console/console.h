@@ -42,6 +42,9 @@ int charAt(int row, int column);
 
 // Fast video routines: characters only, colours of the cells kept.
 void fastPrint(std::string_view text, int row, int column);
+// fastPrint of one character code: a mark or a form character put into a
+// cell as its glyph, keeping the cell's colour.
+void fastPrintCharacter(int code, int row, int column);
 void scrollUp();
 void scrollDown();
 

@@ -32,8 +32,6 @@ bool blankUnderCursor() { return charAt(EditorState.cursorRow, EditorState.curso
 
 void refuseMark() { showMessageAndWait("Attribute must be placed on a space.  Press <ANY KEY> "); }
 
-std::string markText(unsigned char mark) { return std::string(1, static_cast<char>(mark)); }
-
 }  // namespace
 
 void printCommand() {
@@ -81,7 +79,7 @@ bool markAttribute() {
             refuseMark();
             continue;
         }
-        fastPrint(markText(attribute.startMark), s.cursorRow, s.cursorColumn);
+        fastPrintCharacter(attribute.startMark, s.cursorRow, s.cursorColumn);
         s.anchorColumn = s.cursorColumn;
 
         // With the start mark on column 80 the cursor cannot leave it, and
@@ -98,7 +96,7 @@ bool markAttribute() {
             continue;
         }
         s.lastMarkColumn = s.cursorColumn;
-        fastPrint(markText(attribute.endMark), s.cursorRow, s.cursorColumn);
+        fastPrintCharacter(attribute.endMark, s.cursorRow, s.cursorColumn);
         std::string& line = FormBuffer[s.cursorLine];
         line[s.anchorColumn - 1] = static_cast<char>(attribute.startMark);
         line[s.lastMarkColumn - 1] = static_cast<char>(attribute.endMark);

@@ -366,4 +366,16 @@ TEST_F(ConsoleTest, PrintGlyphsShowsControlCodesAsGlyphsByTheFitRule) {
     EXPECT_EQ(backend.bells, 0);
 }
 
+TEST_F(ConsoleTest, FastPrintCharacterPutsAControlCodeIntoTheCellAsItsGlyph) {
+    markTopRow();
+    setColor(15, 0);
+    locate(3, 3);
+    fastPrintCharacter(12, 10, 80);
+    EXPECT_EQ(charAt(10, 80), 12);
+    EXPECT_EQ(Screen.at(10, 80).attribute, 0x07);
+    EXPECT_FALSE(scrolled());
+    EXPECT_EQ(Screen.cursorRow, 3);
+    EXPECT_EQ(Screen.cursorColumn, 3);
+}
+
 }  // namespace

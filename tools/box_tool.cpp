@@ -43,19 +43,19 @@ std::optional<std::array<Corner, 2>> markCorners() {
     for (;;) {
         if (!askForPosition("Mark upper left corner then press ENTER, (Esc-Main Menu)")) return std::nullopt;
         const auto under = static_cast<unsigned char>(charAt(s.cursorRow, s.cursorColumn));
-        showCharacter(UPPER_LEFT_MARK, s.cursorRow, s.cursorColumn);
+        fastPrintCharacter(UPPER_LEFT_MARK, s.cursorRow, s.cursorColumn);
         const Corner upperLeft{s.cursorColumn, s.cursorLine};
         s.anchorColumn = s.cursorColumn;
         s.anchorRow = s.cursorRow;
 
         if (!askForPosition("Mark lower right corner then press ENTER, (Esc-Main Menu)")) return std::nullopt;
         if (s.cursorLine > upperLeft.line && s.cursorColumn >= s.anchorColumn + 2) {
-            showCharacter(LOWER_RIGHT_MARK, s.cursorRow, s.cursorColumn);
+            fastPrintCharacter(LOWER_RIGHT_MARK, s.cursorRow, s.cursorColumn);
             s.lastMarkColumn = s.cursorColumn;
             return std::array<Corner, 2>{upperLeft, Corner{s.cursorColumn, s.cursorLine}};
         }
         reportCursorError();
-        if (s.anchorRow >= 1 && s.anchorRow <= VIEW_ROWS) showCharacter(under, s.anchorRow, s.anchorColumn);
+        if (s.anchorRow >= 1 && s.anchorRow <= VIEW_ROWS) fastPrintCharacter(under, s.anchorRow, s.anchorColumn);
     }
 }
 

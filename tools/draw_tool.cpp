@@ -94,7 +94,7 @@ void placeDrawChar() {
         moveCursor();
         if (s.keyCode == CODE_ESC) return;
         const char placed = charAt(s.cursorRow, s.cursorColumn) == code ? ' ' : static_cast<char>(code);
-        showCharacter(static_cast<unsigned char>(placed), s.cursorRow, s.cursorColumn);
+        fastPrintCharacter(static_cast<unsigned char>(placed), s.cursorRow, s.cursorColumn);
         writeIntoForm(s.cursorLine, s.cursorColumn, std::string_view(&placed, 1));
     }
 }
@@ -122,8 +122,8 @@ void showCodeList() {
 
     fastPrint(frameEdge(213, 184), 2, 1);
     for (int r = 3; r <= 23; ++r) {
-        showCharacter(179, r, 1);
-        showCharacter(179, r, SCREEN_COLUMNS);
+        fastPrintCharacter(179, r, 1);
+        fastPrintCharacter(179, r, SCREEN_COLUMNS);
     }
     fastPrint(frameEdge(212, 190), 24, 1);
 

@@ -99,7 +99,7 @@ void lineTool() {
         s.anchorColumn = s.cursorColumn;
         const auto under = static_cast<unsigned char>(charAt(s.cursorRow, s.anchorColumn));
         const unsigned char start = endCharacter(START_JUNCTIONS, *type, under);
-        showCharacter(start, s.cursorRow, s.anchorColumn);
+        fastPrintCharacter(start, s.cursorRow, s.anchorColumn);
 
         if (!askForPosition("Mark end of line and press ENTER, (Esc-Main Menu)", moveCursorInRow)) {
             cancelCommand();
@@ -107,7 +107,7 @@ void lineTool() {
         }
         if (s.cursorColumn <= s.anchorColumn) {
             reportCursorError();
-            showCharacter(under, s.cursorRow, s.anchorColumn);
+            fastPrintCharacter(under, s.cursorRow, s.anchorColumn);
             continue;
         }
         const unsigned char end = endCharacter(END_JUNCTIONS, *type, charAt(s.cursorRow, s.cursorColumn));

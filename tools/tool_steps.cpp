@@ -20,10 +20,6 @@ unsigned char drawCharCode() {
     return static_cast<unsigned char>(EditorState.drawChar[0]);
 }
 
-void showCharacter(unsigned char code, int row, int column) {
-    fastPrint(std::string(1, static_cast<char>(code)), row, column);
-}
-
 void writeIntoForm(int line, int column, std::string_view text) {
     assert(column >= 1 && column <= FORM_COLUMNS);
     std::string& formLine = FormBuffer[line];
