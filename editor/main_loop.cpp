@@ -1,5 +1,4 @@
-// The main loop and its dispatch table, the one-level undo, and the ERASE
-// and QUIT commands.
+// The main loop and its dispatch table, and the ERASE and QUIT commands.
 #include "editor/main_loop.h"
 
 #include <array>
@@ -9,12 +8,13 @@
 #include "block/block_command.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/program_exit.h"
+#include "console/files.h"
 #include "disk/form_files.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
 #include "editor/message_line.h"
+#include "editor/undo.h"
 #include "print/print_command.h"
 #include "tools/box_tool.h"
 #include "tools/draw_tool.h"
@@ -73,21 +73,6 @@ void mainLoop() {
         entry.command();
     }
 }
-
-void takeSnapshot() {
-    for (int n = 1; n <= FORM_LINES; ++n) UndoBuffer[n] = FormBuffer[n];
-}
-
-// Restores the form of the last snapshot and rewrites the view over it.
-// Before the first snapshot the undo copy's lines are still empty: there is
-// nothing to restore, and the form the user has is left as it is.
-void undoLastChange() {
-    if (UndoBuffer[1].empty()) return;
-    for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = UndoBuffer[n];
-    writeView();
-}
-
-void cancelCommand() { undoLastChange(); }
 
 void eraseForm() {
     if (!confirmed("Erase the current form ? ")) return;

@@ -9,7 +9,7 @@
 #include "console/keys.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "print/print_job.h"
 #include "print/printer_codes.h"

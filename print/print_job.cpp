@@ -11,7 +11,6 @@
 #include "console/service_error.h"
 #include "editor/form_model.h"
 #include "editor/message_line.h"
-#include "print/print_command.h"
 #include "print/printer_codes.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 
 namespace {
@@ -122,3 +123,11 @@ TEST_F(FormModelTest, ResetAndStartUpAgainGiveTheFirstStartUpState) {
 }
 
 }  // namespace
+
+// The invariants are checked in every build that runs the tests: a form
+// line outside 1-55 stops the program instead of reading past the form.
+TEST(FormModelInvariants, AFormLineOutsideTheFormStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)FormBuffer[0], "n >= 1");
+    EXPECT_DEATH((void)FormBuffer[FORM_LINES + 1], "n <= FORM_LINES");
+}

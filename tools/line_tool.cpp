@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 

@@ -8,7 +8,7 @@
 #include "console/conversions.h"
 #include "console/line_input.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 
