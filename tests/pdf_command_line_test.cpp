@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -43,21 +44,32 @@ TEST(PdfCommandLine, OptionsAndFilesByGnuRules) {
         {{"--output", "a.pdf"}, "out=a.pdf letter"},
         {{"--output=a.pdf"}, "out=a.pdf letter"},
         {{"--out=a.pdf"}, "out=a.pdf letter"},
+        {{"-o", "a.pdf", "-o", "b.pdf"}, "out=b.pdf letter"},
+        {{"-o", "--help"}, "out=--help letter"},
         {{"-o", "-"}, "out=stdout letter"},
         {{"x", "--paper", "a4", "y"}, "out=stdout a4 x y"},
         {{"--paper=A4"}, "out=stdout a4"},
+        {{"--pa=a4"}, "out=stdout a4"},
         {{"--paper=a4", "--paper=letter"}, "out=stdout letter"},
         {{"-", "x"}, "out=stdout letter - x"},
         {{"--", "-o", "--help"}, "out=stdout letter -o --help"},
+        {{"x", "--", "-y", "--paper=a4"}, "out=stdout letter x -y --paper=a4"},
         {{"--help"}, "help"},
         {{"x", "--he", "--bogus"}, "help"},
         {{"--version"}, "version"},
+        {{"a", "--paper", "a4", "b", "--version"}, "version"},
+        {{"--bogus", "--help"}, "error: unrecognized option '--bogus'"},
         {{"-o"}, "error: option requires an argument -- 'o'"},
         {{"--output"}, "error: option '--output' requires an argument"},
+        {{"--out"}, "error: option '--output' requires an argument"},
         {{"--paper", "legal"}, "error: unknown paper 'legal' (letter or a4)"},
         {{"--bogus"}, "error: unrecognized option '--bogus'"},
         {{"-x"}, "error: invalid option -- 'x'"},
+        {{"-xo", "a.pdf"}, "error: invalid option -- 'x'"},
+        {{"--bogus=1"}, "error: unrecognized option '--bogus=1'"},
+        {{"--=a4"}, "error: option '--=a4' is ambiguous"},
         {{"--help=yes"}, "error: option '--help' doesn't allow an argument"},
+        {{"--vers=1"}, "error: option '--version' doesn't allow an argument"},
         {{"--"}, "out=stdout letter"},
     };
     for (const ArgumentCase& c : cases) {
@@ -65,6 +77,13 @@ TEST(PdfCommandLine, OptionsAndFilesByGnuRules) {
         for (const std::string& a : c.arguments) line += a + " ";
         EXPECT_EQ(read(c.arguments), c.reading) << line;
     }
+}
+
+TEST(PdfCommandLine, FilesMayStandBeforeOptionsEvenWithPosixlyCorrectSet) {
+    setenv("POSIXLY_CORRECT", "1", 1);
+    const std::string reading = read({"x", "--paper", "a4", "y", "-o", "a.pdf"});
+    unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(reading, "out=a.pdf a4 x y");
 }
 
 TEST(PdfCommandLine, PercentNStandsForTheNumber) {
