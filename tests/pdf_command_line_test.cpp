@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/command_line.h"
-#include "tests/temporary_directory.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -94,15 +94,17 @@ TEST(PdfCommandLine, PercentNStandsForTheNumber) {
     EXPECT_EQ(expandOutputName("plain.pdf", 7), "plain.pdf");
 }
 
-class OutputFileTest : public TemporaryDirectoryTest {
+class OutputFileTest : public ::testing::Test {
 protected:
-    void touch(const std::string& name) const { std::ofstream(path(name)) << "old"; }
+    ScratchDirectory scratch{CurrentDirectory::Keep};
+
+    void touch(const std::string& name) const { std::ofstream(scratch.file(name)) << "old"; }
 
     std::string claim(const std::string& pattern) const {
-        const OutputFile output = createOutputFile(path(pattern));
+        const OutputFile output = createOutputFile(scratch.file(pattern));
         EXPECT_TRUE(output.removeOnFailure);
         close(output.descriptor);
-        return output.name.substr(directory.size() + 1);
+        return output.name.substr(scratch.path().string().size() + 1);
     }
 };
 
@@ -112,23 +114,23 @@ TEST_F(OutputFileTest, EachJobTakesTheSmallestFreeNumber) {
     touch("form-4.pdf");
     EXPECT_EQ(claim("form-%n.pdf"), "form-3.pdf");
     EXPECT_EQ(claim("form-%n.pdf"), "form-5.pdf");
-    std::filesystem::remove(path("form-1.pdf"));
+    std::filesystem::remove(scratch.file("form-1.pdf"));
     EXPECT_EQ(claim("form-%n.pdf"), "form-1.pdf") << "a number set free is taken again";
     // A dangling link holds its name: the PDF never goes where it points.
-    std::filesystem::create_symlink(path("elsewhere.pdf"), path("job-1.pdf"));
+    std::filesystem::create_symlink(scratch.file("elsewhere.pdf"), scratch.file("job-1.pdf"));
     EXPECT_EQ(claim("job-%n.pdf"), "job-2.pdf");
-    EXPECT_FALSE(std::filesystem::exists(path("elsewhere.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("elsewhere.pdf")));
 }
 
 TEST_F(OutputFileTest, AFixedNameIsReplacedAndAMissingDirectoryFails) {
     touch("out.pdf");
     EXPECT_EQ(claim("out.pdf"), "out.pdf");
-    EXPECT_EQ(std::filesystem::file_size(path("out.pdf")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(scratch.file("out.pdf")), 0u);
     try {
-        createOutputFile(path("missing/form-%n.pdf"));
+        createOutputFile(scratch.file("missing/form-%n.pdf"));
         FAIL() << "no failure";
     } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()), path("missing/form-1.pdf") + ": No such file or directory");
+        EXPECT_EQ(std::string(failure.what()), scratch.file("missing/form-1.pdf") + ": No such file or directory");
     }
     // A device is written to, but never removed after a failure.
     const OutputFile device = createOutputFile("/dev/null");
