@@ -32,7 +32,6 @@ struct TestPrinter {
     // For TearDown.
     void remove() {
         closePrinterStream();
-        clearErrorHandler();
         unsetenv("FORMEDIT_PRINTER");
         unsetenv("FORMEDIT_PRINTER_TIMEOUT");
         std::filesystem::remove_all(directory);
