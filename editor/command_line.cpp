@@ -45,7 +45,7 @@ struct OptionValue {
     int value;
 };
 
-constexpr std::array<OptionValue, 2> QUALITY_VALUES = {{{"draft", 1}, {"final", 2}}};
+constexpr std::array<OptionValue, 2> QUALITY_VALUES = {{{"draft", QUALITY_DRAFT}, {"final", QUALITY_FINAL}}};
 constexpr std::array<OptionValue, 3> PITCH_VALUES = {{{"10", 8}, {"12", 9}, {"condensed", 10}}};
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }

@@ -13,6 +13,7 @@
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
+#include "editor/menu_table.h"
 #include "editor/message_line.h"
 #include "editor/undo.h"
 #include "print/print_command.h"
@@ -31,7 +32,7 @@ struct MainMenuEntry {
 };
 
 // One entry per main menu item, in menu order.
-constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
+constexpr std::array<MainMenuEntry, MAIN_QUIT> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, boxTool},      // BOX
     {takeSnapshot, lineTool},     // LINE
     {takeSnapshot, textTool},     // TEXT
@@ -46,7 +47,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
 
 // Asks a question with NO highlighted first; true only for YES (Esc is NO).
 bool confirmed(std::string_view question) {
-    return askForChoice(question, MENU_NO_YES) == 2;
+    return askForChoice(question, MENU_NO_YES) == NO_YES_YES;
 }
 
 [[noreturn]] void endProgram() {
@@ -67,7 +68,7 @@ void mainLoop() {
         if (EditorState.keyCode == CODE_ESC) continue;
 
         const int choice = EditorState.menuChoice;
-        if (choice < 1 || choice > static_cast<int>(MAIN_MENU_COMMANDS.size())) continue;
+        if (choice < MAIN_BOX || choice > MAIN_QUIT) continue;
         const MainMenuEntry& entry = MAIN_MENU_COMMANDS[choice - 1];
         if (entry.preparation != nullptr) entry.preparation();
         entry.command();

@@ -251,7 +251,7 @@ TEST_F(CommandLineRunTest, EachReadableFileIsOneJobAndAnUnreadableOneSendsNothin
     startAfresh();
     EXPECT_EQ(runCommandLine({"--print", "a.frm", "missing.frm", "b.frm", "folder", "short.frm"}), 1);
     EXPECT_EQ(printer.printed(), expected);
-    EXPECT_EQ(installedErrorHandler(), nullptr);
+    EXPECT_FALSE(errorHandlerInstalled());
 }
 
 TEST_F(CommandLineRunTest, APrinterThatCannotBeOpenedFailsEveryJob) {

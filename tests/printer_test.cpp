@@ -26,8 +26,6 @@ namespace {
 
 using namespace std::literals;
 
-void ignoreError(int) {}
-
 class PrinterTest : public ::testing::Test {
 protected:
     TestPrinter printer;
@@ -47,14 +45,13 @@ protected:
 
     // The number the work fails with, 0 when it does not fail.
     static int failureOf(const std::function<void()>& work) {
-        setErrorHandler(ignoreError);
+        const ErrorHandlerScope handler;
         int number = 0;
         try {
             work();
         } catch (const ServiceError& failure) {
             number = failure.number;
         }
-        clearErrorHandler();
         return number;
     }
 

@@ -25,7 +25,6 @@ struct TestPrinter {
     // For TearDown; the directory goes when the printer does.
     static void remove() {
         closePrinterStream();
-        clearErrorHandler();
         unsetenv("FORMEDIT_PRINTER");
         unsetenv("FORMEDIT_PRINTER_TIMEOUT");
     }
