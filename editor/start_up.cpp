@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/printer.h"
+#include "editor/command_runs.h"
 #include "editor/form_model.h"
 #include "editor/main_loop.h"
 #include "editor/menu_table.h"
@@ -59,7 +60,8 @@ void buildStartUpState() {
     setCursorShape(0, 7);
 }
 
-void startUp() {
+void startUp(const std::string& startFile) {
     buildStartUpState();
+    if (!startFile.empty()) openStartFile(startFile);
     mainLoop();
 }
