@@ -120,6 +120,9 @@ void showStatus() {
 void moveCursor() {
     EditorRecord& s = EditorState;
     for (;;) {
+        // Pointing at the form counts as editing it, whether or not the
+        // command then changes a cell: QUIT and LOAD ask before they lose
+        // anything a command may have done.
         s.formEdited = true;
         locate(s.cursorRow, s.cursorColumn, true);
         readKeyIntoState();
