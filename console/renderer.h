@@ -14,15 +14,15 @@
 // brings it up to date with what it sent.
 struct ShownScreen {
     std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS> cells{};
-    bool valid = false;  // false: the picture is unknown and the next render repaints
-    int rows = 0;        // the terminal's size
+    bool valid = false;         // false: the picture is unknown and the next render repaints
+    int rows = 0;               // the terminal's size
     int columns = 0;
-    int cursorRow = 0;  // where the terminal's cursor is; 0 unknown
+    int cursorRow = 0;          // where the terminal's cursor is; 0 unknown
     int cursorColumn = 0;
-    int cursorVisible = -1;        // -1 unknown, else 0 or 1
-    int style = -1;                // the attribute whose style is in effect; -1 unknown
-    bool regionSet = false;        // the scroll region is rows 1-24
-    int shape = SHAPE_DEFAULT;     // the cursor shape last sent
+    int cursorVisible = -1;     // -1 unknown, else 0 or 1
+    int style = -1;             // the attribute whose style is in effect; -1 unknown
+    bool regionSet = false;     // the scroll region is rows 1-24
+    int shape = SHAPE_DEFAULT;  // the cursor shape last sent
 };
 
 // The bytes that make the terminal show the model: a shift of rows 1-24 as

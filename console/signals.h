@@ -1,8 +1,7 @@
-// The signals the terminal backend handles: interrupt, termination and
-// hangup end the program, stop and continue suspend and resume it, a resize
-// redraws. The handlers only note the signal in a pipe that the wait for a
-// key polls, except for a repeated ending signal, which puts the terminal
-// back at once and ends the process.
+// The signals of the terminal backend: interrupt, termination and hangup
+// end the program, stop and continue suspend and resume it, a resize
+// redraws. The handlers only note them in a pipe the wait polls; a repeated
+// ending signal puts the terminal back at once and ends the process.
 #pragma once
 
 #include <termios.h>

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/program_exit.h"
+#include "console/signals.h"
 #include "console/terminfo_strings.h"
 
 namespace {
@@ -81,8 +82,6 @@ std::vector<std::string> noticeLines(int width, int height) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend() : caps_(std::make_unique<TerminalCapabilities>()) {}
-
 TerminalBackend::~TerminalBackend() {
     stop();
 }
@@ -95,10 +94,10 @@ void TerminalBackend::start() {
     ensureUtf8Locale();
     const char* type = std::getenv("TERM");
     const std::string typeName = type ? type : "(unset)";
-    if (type == nullptr || !loadTerminalCapabilities(type, *caps_)) {
+    if (type == nullptr || !loadTerminalCapabilities(type, caps_)) {
         throw std::runtime_error("cannot use the terminal type " + typeName);
     }
-    if (caps_->cursorAddress.empty()) {
+    if (caps_.cursorAddress.empty()) {
         // A terminal that cannot place its cursor cannot show a full screen.
         throw std::runtime_error("the terminal type " + typeName + " cannot place the cursor");
     }
@@ -120,7 +119,7 @@ void TerminalBackend::start() {
     rang_ = false;
     // The alternate screen and the hidden cursor go out with the first
     // screen, in the same write.
-    out_ = caps_->enterScreen + caps_->hideCursor;
+    out_ = caps_.enterScreen + caps_.hideCursor;
     shown_.cursorVisible = 0;
     readSize(false);
 }
@@ -144,7 +143,7 @@ void TerminalBackend::enterRawMode() {
 // the cursor shown again after it (some terminals bring back the visibility
 // saved when it was entered, and the cursor was hidden then).
 void TerminalBackend::leaveScreen() {
-    const TerminalCapabilities& caps = *caps_;
+    const TerminalCapabilities& caps = caps_;
     out_ += caps.resetStyle;
     if (shown_.regionSet) out_ += expandCapability(caps.scrollRegion, 0, shown_.rows - 1);
     if (shown_.shape != SHAPE_DEFAULT) out_ += caps.cursorShapes[SHAPE_DEFAULT];
@@ -162,7 +161,7 @@ void TerminalBackend::leaveScreen() {
 // What the handler of a repeated ending signal writes: the terminal's state
 // put back as leaveScreen does. Rebuilt when the size changes.
 void TerminalBackend::buildHandlerRestore() {
-    const TerminalCapabilities& caps = *caps_;
+    const TerminalCapabilities& caps = caps_;
     std::string restore = caps.cursorShapes[SHAPE_DEFAULT] + caps.resetStyle;
     restore += expandCapability(caps.scrollRegion, 0, shown_.rows - 1);
     restore += expandCapability(caps.cursorAddress, shown_.rows - 1, 0);
@@ -195,13 +194,13 @@ void TerminalBackend::readSize(bool paint) {
         shown_.rows = size.ws_row;
         shown_.columns = size.ws_col;
     } else {
-        shown_.rows = std::max(caps_->entryRows, 1);
-        shown_.columns = std::max(caps_->entryColumns, 1);
+        shown_.rows = std::max(caps_.entryRows, 1);
+        shown_.columns = std::max(caps_.entryColumns, 1);
     }
     buildHandlerRestore();
     // A resize may or may not reset the scroll region, and the picture is
     // unknown: the region becomes the whole screen until a scroll needs it.
-    if (shown_.regionSet) out_ += expandCapability(caps_->scrollRegion, 0, shown_.rows - 1);
+    if (shown_.regionSet) out_ += expandCapability(caps_.scrollRegion, 0, shown_.rows - 1);
     shown_.regionSet = false;
     shown_.valid = false;
     shown_.cursorRow = shown_.cursorColumn = 0;
@@ -214,7 +213,7 @@ void TerminalBackend::readSize(bool paint) {
 }
 
 void TerminalBackend::showNotice() {
-    const TerminalCapabilities& caps = *caps_;
+    const TerminalCapabilities& caps = caps_;
     out_ += caps.resetStyle + caps.clear;
     int row = 0;
     for (const std::string& line : noticeLines(shown_.columns, shown_.rows)) {
@@ -242,7 +241,7 @@ void TerminalBackend::present(const ScreenModel& screen) {
 // write.
 void TerminalBackend::update() {
     updateHeld_ = false;
-    out_ += renderScreen(model_, shown_, *caps_);
+    out_ += renderScreen(model_, shown_, caps_);
     flushOutput();
 }
 
@@ -331,7 +330,7 @@ void TerminalBackend::suspend() {
 // repaint places it.
 void TerminalBackend::resume() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes_);
-    out_ += caps_->enterScreen + caps_->hideCursor;
+    out_ += caps_.enterScreen + caps_.hideCursor;
     shown_.cursorVisible = 0;
 }
 
@@ -344,7 +343,7 @@ void TerminalBackend::bell() {
         while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
         }
     }
-    out_ += caps_->ringBell;
+    out_ += caps_.ringBell;
     flushOutput();
     lastBell_ = Clock::now();
     rang_ = true;

@@ -7,18 +7,15 @@
 #include <termios.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "console/backend.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
-#include "console/signals.h"
 #include "console/terminfo.h"
 
 class TerminalBackend : public Backend {
 public:
-    TerminalBackend();
     ~TerminalBackend() override;
 
     // Enters the alternate screen in raw mode and installs the handling of
@@ -62,7 +59,7 @@ private:
     std::chrono::steady_clock::time_point waitingSince_{};
     bool waitingForMore_ = false;
 
-    std::unique_ptr<TerminalCapabilities> caps_;
+    TerminalCapabilities caps_;
     std::string out_;          // the update being collected; one write sends it
     ScreenModel model_{};      // the last model presented
     ShownScreen shown_{};      // what the terminal shows of it
