@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -29,15 +30,18 @@ void push(Stack& stack, int value) {
 
 int pop(Stack& stack) { return stack.depth > 0 ? stack.values[--stack.depth] : 0; }
 
-// The result of a binary operator on the two values below the top; a
-// division by zero gives 0.
+// The result of a binary operator on the two values below the top. Sums
+// and products wrap around rather than overflow, and a division by zero
+// (or of the least int by -1) gives 0.
 int binary(char op, int left, int right) {
+    const auto wrapped = [](unsigned value) { return static_cast<int>(value); };
+    const bool divides = right != 0 && !(left == std::numeric_limits<int>::min() && right == -1);
     switch (op) {
-    case '+': return left + right;
-    case '-': return left - right;
-    case '*': return left * right;
-    case '/': return right != 0 ? left / right : 0;
-    case 'm': return right != 0 ? left % right : 0;
+    case '+': return wrapped(static_cast<unsigned>(left) + static_cast<unsigned>(right));
+    case '-': return wrapped(static_cast<unsigned>(left) - static_cast<unsigned>(right));
+    case '*': return wrapped(static_cast<unsigned>(left) * static_cast<unsigned>(right));
+    case '/': return divides ? left / right : 0;
+    case 'm': return divides ? left % right : 0;
     case '&': return left & right;
     case '|': return left | right;
     case '^': return left ^ right;

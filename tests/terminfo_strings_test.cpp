@@ -45,6 +45,7 @@ const ExpansionCase EXPANSION_CASES[] = {
     {"%p1%{8}%/%Pa%ga%ga%*%d", 17, 0, "4"},
     {"%p1%{8}%m%d", 13, 0, "5"},
     {"%p1%{0}%/%d", 5, 0, "0"},
+    {"%p1%{99999999}%*%{99999999}%*%d", 99999999, 0, "1671340799"},
     {"%p1%p2%A%d%p1%p2%O%d%p1%p2%=%d%p1%p2%^%d%p1%p2%&%d%p1%p2%|%d", 6, 3, "110527"},
     {"%p1%!%d,%p1%~%d", 0, 0, "1,-1"},
     // printf conversions, width, and a '-' flag after ':'.
