@@ -8,7 +8,7 @@
 
 #include "console/key_decoder.h"
 #include "console/keys.h"
-#include "console/terminal.h"
+#include "console/terminfo.h"
 #include "tests/console_fixture.h"
 
 namespace {
