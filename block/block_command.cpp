@@ -10,13 +10,11 @@
 #include "console/keys.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/menu_table.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 
 namespace {
-
-constexpr int ITEM_COPY = 1;
-constexpr int ITEM_PASTE = 2;
 
 // Single-line upper left corner: the mark of the first corner.
 constexpr char CORNER_MARK = '\xDA';
@@ -46,11 +44,11 @@ bool cornerMarked(std::string_view prompt) {
 void blockCommand() {
     for (;;) {
         const int choice = askForChoice("", MENU_BLOCK);
-        if (choice == ITEM_PASTE) {
+        if (choice == BLOCK_PASTE) {
             pasteBlock();
             return;
         }
-        if (choice != ITEM_COPY) return;
+        if (choice != BLOCK_COPY) return;
         copyBlock();
         if (EditorState.keyCode == CODE_ESC) return;
     }

@@ -1,9 +1,11 @@
-// The code page 437 glyph table and its reverse for typed characters.
+// The code page 437 glyph table, its reverse for typed characters, and the
+// UTF-8 coding that both directions go through.
 #include "console/cp437.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -51,6 +53,24 @@ ReverseTable buildReverseTable() {
     return table;
 }
 
+// The well-formed multi-byte forms by their lead byte. The range of the
+// second byte is what rules out overlong forms (after E0 and F0),
+// surrogates (after ED) and values past U+10FFFF (after F4); every later
+// byte is a plain continuation byte, 80-BF.
+struct Utf8Form {
+    std::uint8_t firstLead;
+    std::uint8_t lastLead;
+    std::size_t size;
+    std::uint8_t lowSecond;
+    std::uint8_t highSecond;
+};
+
+constexpr Utf8Form UTF8_FORMS[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 }  // namespace
 
 char32_t cp437Glyph(int code) {
@@ -90,36 +110,31 @@ std::string utf8Bytes(char32_t c) {
 
 std::string cp437Utf8(int code) { return utf8Bytes(cp437Glyph(code)); }
 
+Utf8Piece decodeUtf8(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    if (lead < 0x80) return {Utf8Status::Character, lead, 1};
+    const auto form = std::find_if(std::begin(UTF8_FORMS), std::end(UTF8_FORMS), [lead](const Utf8Form& f) {
+        return lead >= f.firstLead && lead <= f.lastLead;
+    });
+    if (form == std::end(UTF8_FORMS)) return {Utf8Status::Malformed, 0, 1};
+    char32_t value = lead & (0x7Fu >> form->size);
+    for (std::size_t k = 1; k < form->size; ++k) {
+        if (k == bytes.size()) return {Utf8Status::Unfinished, 0, k};
+        const auto next = static_cast<std::uint8_t>(bytes[k]);
+        const std::uint8_t low = k == 1 ? form->lowSecond : 0x80;
+        const std::uint8_t high = k == 1 ? form->highSecond : 0xBF;
+        if (next < low || next > high) return {Utf8Status::Malformed, 0, k};
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    return {Utf8Status::Character, value, form->size};
+}
+
 bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& c) {
     if (i >= text.size()) return false;
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t size = 0;
-    char32_t value = 0;
-    if (lead < 0x80) {
-        c = lead;
-        ++i;
-        return true;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        value = lead & 0x07;
-    } else {
-        return false;
-    }
-    if (text.size() - i < size) return false;
-    for (std::size_t k = 1; k < size; ++k) {
-        const auto next = static_cast<std::uint8_t>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        value = (value << 6) | (next & 0x3F);
-    }
-    const char32_t lowest = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    c = value;
-    i += size;
+    const Utf8Piece piece = decodeUtf8(text.substr(i));
+    if (piece.status != Utf8Status::Character) return false;
+    c = piece.character;
+    i += piece.length;
     return true;
 }

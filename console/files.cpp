@@ -13,6 +13,7 @@
 #include "console/file_names.h"
 #include "console/pipe_write.h"
 #include "console/printer.h"
+#include "console/program_exit.h"
 #include "console/service_error.h"
 
 namespace {
@@ -310,4 +311,9 @@ void closeAllFiles() {
     } else {
         discardChannel();
     }
+}
+
+void exitProgram() {
+    closeAllFiles();
+    throw ProgramExit{0, 0, {}};
 }

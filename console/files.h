@@ -36,3 +36,7 @@ std::string readLine(std::size_t limit = std::numeric_limits<std::size_t>::max()
 // Writes out and closes the open file: a replaced file takes the place of
 // the old one here.
 void closeAllFiles();
+
+// Closes every file as closeAllFiles does, then ends the program with exit
+// status 0 (a ProgramExit that unwinds to the entry point).
+[[noreturn]] void exitProgram();

@@ -1,4 +1,5 @@
-// Key decoding: escape sequences by table look-up, UTF-8 by its byte rules.
+// Key decoding: escape sequences by table look-up, typed characters through
+// the code page 437 module's UTF-8 decoder.
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
@@ -74,7 +75,7 @@ void KeyDecoder::decode(bool timedOut) {
         if (first == ESC) {
             if (decodeEscape(length, timedOut) == Match::Incomplete) return;
         } else if (first >= 0x80) {
-            if (decodeUtf8(length, timedOut) == Match::Incomplete) return;
+            if (decodeCharacter(length, timedOut) == Match::Incomplete) return;
         } else if (first == 0x7f) {
             keys_.push_back(std::string(1, static_cast<char>(CODE_BACKSPACE)));
         } else if (first != 0) {
@@ -147,49 +148,15 @@ KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
 }
 
 // Decodes one UTF-8 character at the front of the pending bytes into its
-// code page 437 code; invalid bytes and characters outside the set are
-// dropped. Sets length to the bytes used.
-KeyDecoder::Match KeyDecoder::decodeUtf8(std::size_t& length, bool timedOut) {
-    const std::string& bytes = pending_;
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t size = 0;
-    char32_t character = 0;
-    // The allowed range of the second byte rules out overlong forms,
-    // surrogates and values beyond U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (between(lead, 0xc2, 0xdf)) {
-        size = 2;
-        character = lead & 0x1fu;
-    } else if (between(lead, 0xe0, 0xef)) {
-        size = 3;
-        character = lead & 0x0fu;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (between(lead, 0xf0, 0xf4)) {
-        size = 4;
-        character = lead & 0x07u;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        length = 1;
-        return Match::Dropped;
-    }
-    for (std::size_t i = 1; i < size; ++i) {
-        if (i >= bytes.size()) {
-            if (!timedOut) return Match::Incomplete;
-            length = i;
-            return Match::Dropped;
-        }
-        const auto next = static_cast<unsigned char>(bytes[i]);
-        if (!between(next, i == 1 ? low : 0x80, i == 1 ? high : 0xbf)) {
-            length = i;
-            return Match::Dropped;
-        }
-        character = (character << 6) | (next & 0x3fu);
-    }
-    length = size;
-    const int code = cp437Code(character);
+// code page 437 code; malformed bytes and characters outside the set are
+// dropped, and so is an unfinished character at the time-out. Sets length
+// to the bytes used.
+KeyDecoder::Match KeyDecoder::decodeCharacter(std::size_t& length, bool timedOut) {
+    const Utf8Piece piece = decodeUtf8(pending_);
+    length = piece.length;
+    if (piece.status == Utf8Status::Unfinished && !timedOut) return Match::Incomplete;
+    if (piece.status != Utf8Status::Character) return Match::Dropped;
+    const int code = cp437Code(piece.character);
     if (code < 0) return Match::Dropped;
     keys_.push_back(std::string(1, static_cast<char>(code)));
     return Match::Key;

@@ -46,7 +46,7 @@ private:
     enum class Match { Key, Incomplete, Dropped };
     void decode(bool timedOut);
     Match decodeEscape(std::size_t& length, bool timedOut);
-    Match decodeUtf8(std::size_t& length, bool timedOut);
+    Match decodeCharacter(std::size_t& length, bool timedOut);
 
     std::vector<KeySequence> table_;
     std::string pending_;

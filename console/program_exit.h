@@ -13,5 +13,3 @@ struct ProgramExit {
     std::string message;
 };
 
-// Closes every file, then ends the program with exit status 0.
-[[noreturn]] void exitProgram();

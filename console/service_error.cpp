@@ -33,7 +33,7 @@ constexpr std::array<ErrorText, 18> ERROR_TEXTS = {{
     {76, "Path not found"},
 }};
 
-ErrorHandler handler = nullptr;
+bool handlerInstalled = false;
 
 std::string describe(int number) {
     const std::string_view message = serviceErrorMessage(number);
@@ -51,13 +51,13 @@ std::string_view serviceErrorMessage(int number) {
     return {};
 }
 
-void setErrorHandler(ErrorHandler installed) { handler = installed; }
+ErrorHandlerScope::ErrorHandlerScope() : previous(handlerInstalled) { handlerInstalled = true; }
 
-void clearErrorHandler() { handler = nullptr; }
+ErrorHandlerScope::~ErrorHandlerScope() { handlerInstalled = previous; }
 
-ErrorHandler installedErrorHandler() { return handler; }
+bool errorHandlerInstalled() { return handlerInstalled; }
 
 void failService(int number, std::string_view where) {
-    if (handler != nullptr) throw ServiceError(number);
+    if (handlerInstalled) throw ServiceError(number);
     throw ProgramExit{1, 0, describe(number) + " in " + std::string(where)};
 }

@@ -1,6 +1,6 @@
 // Failures of the file, directory and printer services: one numbered error
-// for every failure, its message, and the one handler a dialogue may install
-// to take failures instead of ending the program.
+// for every failure, its message, and the handler scope in which a dialogue
+// takes failures instead of ending the program.
 #pragma once
 
 #include <stdexcept>
@@ -33,16 +33,25 @@ struct ServiceError : std::runtime_error {
 // outside the table.
 std::string_view serviceErrorMessage(int number);
 
-// The handler of a dialogue: called by the dialogue with the number of the
-// failure it caught. At most one is installed at a time.
-using ErrorHandler = void (*)(int number);
-void setErrorHandler(ErrorHandler handler);
-void clearErrorHandler();
-// The installed handler, or null when there is none.
-ErrorHandler installedErrorHandler();
+// The error handler of a dialogue, as a scope: while one is alive a failure
+// of a service operation is thrown as a ServiceError, for the dialogue's
+// catch to report; its end, by return or by exception, puts back what was
+// there before, so that scopes nest and never leak.
+class ErrorHandlerScope {
+public:
+    ErrorHandlerScope();
+    ~ErrorHandlerScope();
+    ErrorHandlerScope(const ErrorHandlerScope&) = delete;
+    ErrorHandlerScope& operator=(const ErrorHandlerScope&) = delete;
 
-// Fails a service operation. With a handler installed the failure is thrown
-// as a ServiceError, for the dialogue that installed the handler; with none
+private:
+    bool previous;
+};
+// True while an ErrorHandlerScope is alive.
+bool errorHandlerInstalled();
+
+// Fails a service operation. Inside a handler scope the failure is thrown as
+// a ServiceError, for the dialogue that opened the scope; outside one
 // the program ends (a ProgramExit with a non-zero status) with the error's
 // message and the place of the failure as its one-line report.
 [[noreturn]] void failService(int number, std::string_view where);

@@ -10,19 +10,13 @@
 #include "editor/form_model.h"
 #include "editor/message_line.h"
 
-namespace {
-
-// The mask prompt stays in the prompt area, leaving room to type after it.
-constexpr int MASK_PROMPT_WIDTH = 63;
-
-}  // namespace
-
 bool listDirectory() {
     EditorState.listingInProgress = true;
     const int failed = underDiskHandler([] {
         EditorRecord& s = EditorState;
         clearMessageLine();
-        printGlyphs(withSubject("Dir Mask [", s.dirMask, "] ", MASK_PROMPT_WIDTH));
+        // The mask prompt stays in the prompt area, leaving room to type after it.
+        printGlyphs(withSubject("Dir Mask [", s.dirMask, "] ", PROMPT_COLUMNS));
         const std::string typed = lineInput("");
         if (!typed.empty()) s.dirMask = typed;
         setColor(7, 0);

@@ -17,8 +17,6 @@ constexpr std::string_view PRESS_ANY_KEY = "Press any key to continue.";
 // The message and the request for a key stay inside the row together.
 constexpr int MESSAGE_WIDTH = SCREEN_COLUMNS - static_cast<int>(PRESS_ANY_KEY.size());
 constexpr std::string_view SHORTENED = "...";
-// The columns that clearing the message line blanks.
-constexpr int PROMPT_COLUMNS = 63;
 
 struct DiskErrorText {
     int number;
@@ -58,7 +56,6 @@ void handleDiskError(int number) {
 
 void reportDiskError(std::string_view message) {
     closeAllFiles();
-    clearErrorHandler();
     clearMessageLine();
     beep();
     beep();
@@ -66,7 +63,7 @@ void reportDiskError(std::string_view message) {
     // glyphs.
     printGlyphs(message);
     printText(PRESS_ANY_KEY);
-    blankRowBehind(Screen.cursorColumn - 1);
+    blankRowBehind(currentColumn() - 1);
     waitKey();
 }
 
@@ -78,11 +75,4 @@ std::string withSubject(std::string_view before, std::string_view subject, std::
         shown = std::string(SHORTENED) + std::string(subject.substr(subject.size() - kept));
     }
     return std::string(before) + shown + std::string(after);
-}
-
-void blankRowBehind(int reach) {
-    const int column = Screen.cursorColumn;
-    if (reach <= PROMPT_COLUMNS || column > SCREEN_COLUMNS) return;
-    printText(std::string(SCREEN_COLUMNS - column + 1, ' '));
-    locate(MESSAGE_ROW, column);
 }

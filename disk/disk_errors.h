@@ -8,45 +8,38 @@
 
 #include "console/service_error.h"
 
-// The handler the dialogues install around their file work. Shows the
-// message of the error number with reportDiskError; the end of the data is
-// handed back to the load without a message. The subject of the message is
-// the text last typed at a file name prompt while a listing runs, otherwise
-// formFileName.
+// What the dialogues do with a failure of their file work, once its handler
+// scope has ended: shows the message of the error number with
+// reportDiskError; the end of the data is handed back to the load without a
+// message. The subject of the message is the text last typed at a file name
+// prompt while a listing runs, otherwise formFileName.
 void handleDiskError(int number);
 
 // The message of an error number as the dialogues show it, naming the
 // subject of the failed operation where the message has one.
 std::string diskErrorMessage(int number);
 
-// Closes the files, removes the handler, beeps twice, shows the message and
-// "Press any key to continue." on the message row and waits for a key. The
-// dialogue then goes on where a failure leads it.
+// Closes the files, beeps twice, shows the message and "Press any key to
+// continue." on the message row and waits for a key. The dialogue then goes
+// on where a failure leads it.
 void reportDiskError(std::string_view message);
 
 // Before, the subject and after, with the subject shortened from the left
 // (behind "...") so that the whole text takes at most width columns.
 std::string withSubject(std::string_view before, std::string_view subject, std::string_view after, int width);
 
-// Blanks the message row from the cursor to column 80 when the dialogue's
-// text (or the menu after it) reaches past the prompt area to the given
-// column, so that no remains of an earlier text or of the status line stand
-// beside it. The cursor stays where it was.
-void blankRowBehind(int reach);
-
-// Runs a dialogue's file work with handleDiskError installed: a failure
-// stops the work where it is and goes to the handler. Gives 0 when the work
-// was done, else the number of the failure, which the handler has dealt
+// Runs a dialogue's file work in a handler scope: a failure stops the work
+// where it is and, the scope ended, goes to handleDiskError. Gives 0 when
+// the work was done, else the number of the failure, which has been dealt
 // with; the caller goes on where that failure leads.
 template <class Work>
 int underDiskHandler(Work work) {
-    setErrorHandler(handleDiskError);
     try {
+        const ErrorHandlerScope handler;
         work();
     } catch (const ServiceError& failure) {
         handleDiskError(failure.number);
         return failure.number;
     }
-    clearErrorHandler();
     return 0;
 }

@@ -6,25 +6,16 @@
 
 #include "console/console.h"
 #include "console/files.h"
-#include "console/keys.h"
 #include "console/line_input.h"
 #include "console/service_error.h"
 #include "disk/directory_listing.h"
 #include "disk/disk_errors.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/menu_bar.h"
+#include "editor/menu_table.h"
 #include "editor/message_line.h"
 
 namespace {
-
-// The items of the DISK menu.
-constexpr int SAVE_ITEM = 1;
-constexpr int LOAD_ITEM = 2;
-constexpr int DIRECTORY_ITEM = 3;
-// Where YES stands in the two yes/no menus.
-constexpr int YES_IN_YES_NO = 1;
-constexpr int YES_IN_NO_YES = 2;
 
 // A question with a menu of two short items after it: the menu ends by
 // column 80 when the question takes at most this many columns.
@@ -48,25 +39,12 @@ NameAnswer askForFileName(std::string_view prompt) {
     }
 }
 
-// Shows the question and the menu; the chosen item, or 0 for Esc. A name
-// in the question shows as glyphs.
-int answerTo(const std::string& question, int menu) {
-    clearMessageLine();
-    printGlyphs(question);
-    const Menu& items = menuOf(menu);
-    const int last = items.count - 1;
-    blankRowBehind(currentColumn() + items.offsets[last] + static_cast<int>(items.items[last].size()) - 1);
-    EditorState.currentMenu = menu;
-    selectFromMenu();
-    return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
-}
-
 // Shows what the dialogue is doing with the named file, and sends it to the
 // screen before the file work, which may take a while.
 void showProgress(std::string_view doing) {
     clearMessageLine();
     printGlyphs(withSubject(doing, EditorState.formFileName, "", SCREEN_COLUMNS));
-    blankRowBehind(Screen.cursorColumn - 1);
+    blankRowBehind(currentColumn() - 1);
     flushScreen();
 }
 
@@ -77,7 +55,20 @@ void leaveDialogue() {
     EditorState.loadInProgress = false;
 }
 
-void closeAfterFailedTest(int) { closeAllFiles(); }
+// Whether formFileName names a file that can be opened for reading. A
+// failure of the open means that there is none; the files are closed
+// either way.
+bool formFileExists() {
+    const ErrorHandlerScope handler;
+    try {
+        openForReading(EditorState.formFileName);
+        closeAllFiles();
+    } catch (const ServiceError&) {
+        closeAllFiles();
+        return false;
+    }
+    return true;
+}
 
 std::string formLineOf(std::string text) {
     text.resize(FORM_COLUMNS, ' ');
@@ -89,11 +80,11 @@ std::string formLineOf(std::string text) {
 void diskMenu() {
     for (;;) {
         const int choice = askForChoice("", MENU_DISK, false);
-        if (choice == SAVE_ITEM) {
+        if (choice == DISK_SAVE) {
             saveForm();
-        } else if (choice == LOAD_ITEM) {
+        } else if (choice == DISK_LOAD) {
             loadForm();
-        } else if (choice == DIRECTORY_ITEM) {
+        } else if (choice == DISK_DIRECTORY) {
             // Shown or failed, the listing leads back to this menu.
             listDirectory();
             continue;
@@ -113,16 +104,16 @@ void saveForm() {
         clearMessageLine();
         bool useRemembered = false;
         if (!s.formFileName.empty()) {
-            const int answer = answerTo(withSubject("Use ", s.formFileName, " for save ? ", QUESTION_WIDTH), MENU_YES_NO);
+            const std::string question = withSubject("Use ", s.formFileName, " for save ? ", QUESTION_WIDTH);
+            const int answer = askForChoice(question, MENU_YES_NO);
             if (answer == 0) return leaveDialogue();
-            useRemembered = answer == YES_IN_YES_NO;
+            useRemembered = answer == YES_NO_YES;
         }
         if (!useRemembered) {
             const NameAnswer answer = askForFileName("Save filename: ");
             if (answer == NameAnswer::Empty) return leaveDialogue();
             if (answer == NameAnswer::ListingFailed) continue;
             checkOverwrite();
-            clearErrorHandler();
             if (s.overwriteDeclined) return leaveDialogue();
         }
         redrawView();
@@ -154,18 +145,12 @@ void readFormFile(FormLines& lines) {
 
 void checkOverwrite() {
     EditorRecord& s = EditorState;
-    setErrorHandler(closeAfterFailedTest);
-    try {
-        openForReading(s.formFileName);
-        closeAllFiles();
-    } catch (const ServiceError& failure) {
-        // No file of that name: nothing to ask.
-        closeAfterFailedTest(failure.number);
-        return;
-    }
+    // No file of that name: nothing to ask.
+    if (!formFileExists()) return;
     beep();
-    const int answer = answerTo(withSubject("", s.formFileName, " exists, overwrite it? ", QUESTION_WIDTH), MENU_NO_YES);
-    if (answer != YES_IN_NO_YES) s.overwriteDeclined = true;
+    const std::string question = withSubject("", s.formFileName, " exists, overwrite it? ", QUESTION_WIDTH);
+    const int answer = askForChoice(question, MENU_NO_YES);
+    if (answer != NO_YES_YES) s.overwriteDeclined = true;
 }
 
 void loadForm() {
@@ -174,7 +159,7 @@ void loadForm() {
     clearMessageLine();
     if (s.formEdited) {
         beep();
-        if (answerTo("Form has been edited.  Continue with load ?  ", MENU_NO_YES) != YES_IN_NO_YES) {
+        if (askForChoice("Form has been edited.  Continue with load ?  ", MENU_NO_YES) != NO_YES_YES) {
             return leaveDialogue();
         }
     }
@@ -195,7 +180,6 @@ void loadForm() {
         s.cursorLine = 1;
         s.cursorRow = 1;
         s.cursorColumn = 1;
-        clearErrorHandler();
         s.loadInProgress = false;
         return;
     }

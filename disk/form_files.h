@@ -15,7 +15,7 @@ void checkOverwrite();
 // file was read.
 void loadForm();
 
-// The file work of SAVE and LOAD, under a handler the caller installs, so
+// The file work of SAVE and LOAD, in a handler scope the caller opens, so
 // that a failure arrives as a ServiceError. writeFormFile writes the form
 // to the file formFileName names, replacing an old file only once the new
 // one is wholly on the disk. readFormFile reads that file into the lines by

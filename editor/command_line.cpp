@@ -1,7 +1,11 @@
-// The command line in the GNU conventions: long options with their value
-// after "=" or as the next argument, unique abbreviations of long options,
-// bundled short options, and "--" before operands that start with "-".
+// The command line in the GNU conventions, read by getopt_long(3): long
+// options with their value after "=" or as the next argument, unique
+// abbreviations of long options, bundled short options, and "--" before
+// operands that start with "-". What is left here is the table of options
+// and what their combinations mean.
 #include "editor/command_line.h"
+
+#include <getopt.h>
 
 #include <array>
 #include <span>
@@ -16,7 +20,24 @@
 
 namespace {
 
-enum class OptionId { Help, Version, Print, Export, Import, Quality, Pitch };
+// The codes getopt_long returns for the long options that have no letter.
+enum : int { PRINT_OPTION = 256, EXPORT_OPTION, IMPORT_OPTION, QUALITY_OPTION, PITCH_OPTION };
+
+constexpr option OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"print", no_argument, nullptr, PRINT_OPTION},
+    {"export", no_argument, nullptr, EXPORT_OPTION},
+    {"import", no_argument, nullptr, IMPORT_OPTION},
+    {"quality", required_argument, nullptr, QUALITY_OPTION},
+    {"pitch", required_argument, nullptr, PITCH_OPTION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" hands each operand back in its place (code 1), so operands may stand
+// before options whatever POSIXLY_CORRECT says; ":" makes a missing value
+// ':' rather than '?' and keeps getopt from printing.
+constexpr const char* SHORT_OPTIONS = "-:hV";
 
 // A value an option accepts, and what it sets.
 struct OptionValue {
@@ -24,36 +45,21 @@ struct OptionValue {
     int value;
 };
 
-constexpr std::array<OptionValue, 2> QUALITY_VALUES = {{{"draft", 1}, {"final", 2}}};
+constexpr std::array<OptionValue, 2> QUALITY_VALUES = {{{"draft", QUALITY_DRAFT}, {"final", QUALITY_FINAL}}};
 constexpr std::array<OptionValue, 3> PITCH_VALUES = {{{"10", 8}, {"12", 9}, {"condensed", 10}}};
 
-struct OptionSpec {
-    std::string_view name;
-    char shortName;  // 0 for a long option alone
-    OptionId id;
-    // The values of an option that takes one; empty for a flag.
-    std::span<const OptionValue> values;
-    // The field the value goes into.
-    int CommandLine::*field;
-    // The run mode a mode option selects.
-    CommandMode mode;
-};
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-constexpr std::array<OptionSpec, 7> OPTIONS = {{
-    {"help", 'h', OptionId::Help, {}, nullptr, CommandMode::Help},
-    {"version", 'V', OptionId::Version, {}, nullptr, CommandMode::Version},
-    {"print", 0, OptionId::Print, {}, nullptr, CommandMode::Print},
-    {"export", 0, OptionId::Export, {}, nullptr, CommandMode::Export},
-    {"import", 0, OptionId::Import, {}, nullptr, CommandMode::Import},
-    {"quality", 0, OptionId::Quality, QUALITY_VALUES, &CommandLine::printQuality, CommandMode::Print},
-    {"pitch", 0, OptionId::Pitch, PITCH_VALUES, &CommandLine::pitchCode, CommandMode::Print},
-}};
-
-bool isModeOption(const OptionSpec& spec) {
-    return spec.id == OptionId::Print || spec.id == OptionId::Export || spec.id == OptionId::Import;
+// The long option with the code, or null when there is none.
+const option* optionWithCode(int code) {
+    for (const option* spec = OPTIONS; spec->name != nullptr; ++spec) {
+        if (spec->val == code) return spec;
+    }
+    return nullptr;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The option as the messages name it: "--pitch".
+std::string shownOption(int code) { return "--" + std::string(optionWithCode(code)->name); }
 
 // The values of an option as the error of an invalid one lists them.
 std::string valueList(std::span<const OptionValue> values) {
@@ -65,76 +71,88 @@ std::string valueList(std::span<const OptionValue> values) {
     return list;
 }
 
+// Why getopt_long refused a long option it found no single option for: the
+// name begins no option's name, or more than one.
+std::string unknownLongOption(std::string_view argument) {
+    const std::string_view name = argument.substr(2, argument.find('=', 2) - 2);
+    std::string possibilities;
+    int matches = 0;
+    for (const option* spec = OPTIONS; spec->name != nullptr; ++spec) {
+        if (std::string_view(spec->name).starts_with(name)) {
+            ++matches;
+            possibilities += " '--" + std::string(spec->name) + "'";
+        }
+    }
+    if (matches > 1) return "option " + quoted(argument) + " is ambiguous; possibilities:" + possibilities;
+    return "unrecognized option " + quoted(argument);
+}
+
+// The problem behind getopt_long's ':' or '?', with `argument` the argument
+// it was reading.
+std::string refusal(int code, std::string_view argument) {
+    if (code == ':') return "option " + quoted(shownOption(optopt)) + " needs a value";
+    if (optopt == 0) return unknownLongOption(argument);
+    // A letter of ours is never refused, so a code of ours is a long option
+    // given a value after "=".
+    if (optionWithCode(optopt) != nullptr) return "option " + quoted(shownOption(optopt)) + " doesn't allow a value";
+    return "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt)));
+}
+
 // What the reading of the arguments has found so far.
 struct ReadState {
     CommandLine line;
-    const OptionSpec* modeOption = nullptr;   // the first of --print, --export, --import
-    const OptionSpec* printOption = nullptr;  // the first --quality or --pitch
-    bool done = false;                        // --help or --version seen
+    int modeOption = 0;   // the code of the first of --print, --export, --import
+    int printOption = 0;  // the code of the first --quality or --pitch
 };
 
-CommandLine usageError(std::string problem) {
+// A command line of the mode alone, with no operand or setting.
+CommandLine onlyMode(CommandMode mode) {
     CommandLine line;
-    line.mode = CommandMode::UsageError;
+    line.mode = mode;
+    return line;
+}
+
+CommandLine usageError(std::string problem) {
+    CommandLine line = onlyMode(CommandMode::UsageError);
     line.problem = std::move(problem);
     return line;
 }
 
-// The long option a name stands for: an exact name, or the one option the
-// name abbreviates. Null with the problem set when there is none or several.
-const OptionSpec* findLongOption(std::string_view name, std::string& problem) {
-    const OptionSpec* found = nullptr;
-    std::string candidates;
-    int matches = 0;
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.name == name) return &spec;
-        if (!name.empty() && spec.name.starts_with(name)) {
-            found = &spec;
-            ++matches;
-            candidates += " '--" + std::string(spec.name) + "'";
-        }
+// Takes the run mode of --print, --export or --import; only one of them
+// may be given, though as often as one likes.
+std::string chooseMode(ReadState& state, int code, CommandMode mode) {
+    if (state.modeOption != 0 && state.modeOption != code) {
+        return shownOption(state.modeOption) + " and " + shownOption(code) + " cannot be used together";
     }
-    if (matches == 1) return found;
-    if (matches == 0) {
-        problem = "unrecognized option " + quoted("--" + std::string(name));
-    } else {
-        problem = "option " + quoted("--" + std::string(name)) + " is ambiguous; possibilities:" + candidates;
-    }
-    return nullptr;
+    state.modeOption = code;
+    state.line.mode = mode;
+    return {};
 }
 
-const OptionSpec* findShortOption(char letter) {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.shortName != 0 && spec.shortName == letter) return &spec;
+// Sets the field to what the value stands for among the accepted values.
+std::string chooseValue(ReadState& state, int code, std::span<const OptionValue> values, int& field,
+                        std::string_view value) {
+    for (const OptionValue& accepted : values) {
+        if (accepted.text == value) {
+            field = accepted.value;
+            if (state.printOption == 0) state.printOption = code;
+            return {};
+        }
     }
-    return nullptr;
+    return "invalid value " + quoted(value) + " for " + shownOption(code) + " (" + valueList(values) + ")";
 }
 
 // Applies one option with its value (empty for a flag); the problem, or an
 // empty text when the option was taken.
-std::string applyOption(ReadState& state, const OptionSpec& spec, std::string_view value) {
-    const std::string shown = "--" + std::string(spec.name);
-    if (spec.id == OptionId::Help || spec.id == OptionId::Version) {
-        state.line.mode = spec.mode;
-        state.done = true;
-        return {};
+std::string applyOption(ReadState& state, int code, std::string_view value) {
+    switch (code) {
+    case PRINT_OPTION: return chooseMode(state, code, CommandMode::Print);
+    case EXPORT_OPTION: return chooseMode(state, code, CommandMode::Export);
+    case IMPORT_OPTION: return chooseMode(state, code, CommandMode::Import);
+    case QUALITY_OPTION: return chooseValue(state, code, QUALITY_VALUES, state.line.printQuality, value);
+    case PITCH_OPTION: return chooseValue(state, code, PITCH_VALUES, state.line.pitchCode, value);
+    default: return {};
     }
-    if (isModeOption(spec)) {
-        if (state.modeOption != nullptr && state.modeOption != &spec) {
-            return "--" + std::string(state.modeOption->name) + " and " + shown + " cannot be used together";
-        }
-        state.modeOption = &spec;
-        state.line.mode = spec.mode;
-        return {};
-    }
-    for (const OptionValue& accepted : spec.values) {
-        if (accepted.text == value) {
-            state.line.*spec.field = accepted.value;
-            if (state.printOption == nullptr) state.printOption = &spec;
-            return {};
-        }
-    }
-    return "invalid value " + quoted(value) + " for " + shown + " (" + valueList(spec.values) + ")";
 }
 
 // Checks the operands against what the mode needs.
@@ -174,51 +192,34 @@ std::string operandProblem(const CommandLine& line) {
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
+    // getopt_long reads an argv with the program's name first, and may be
+    // started again from the beginning only by setting optind to 0.
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), "formedit");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    optind = 0;
+    opterr = 0;
     ReadState state;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size() && !state.done; ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            state.line.operands.push_back(argument);
+    for (int code = 0; (code = getopt_long(argc, argv.data(), SHORT_OPTIONS, OPTIONS, nullptr)) != -1;) {
+        // The first of --help and --version ends the reading: what follows
+        // is neither checked nor done.
+        if (code == 'h') return onlyMode(CommandMode::Help);
+        if (code == 'V') return onlyMode(CommandMode::Version);
+        if (code == 1) {
+            state.line.operands.emplace_back(optarg);
             continue;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string problem;
-        if (argument.starts_with("--")) {
-            const std::string_view body = std::string_view(argument).substr(2);
-            const std::size_t equals = body.find('=');
-            const OptionSpec* spec = findLongOption(body.substr(0, equals), problem);
-            if (spec == nullptr) return usageError(problem);
-            const std::string shown = quoted("--" + std::string(spec->name));
-            std::string_view value;
-            if (equals != std::string_view::npos) {
-                if (spec->values.empty()) return usageError("option " + shown + " doesn't allow a value");
-                value = body.substr(equals + 1);
-            } else if (!spec->values.empty()) {
-                if (i + 1 == arguments.size()) return usageError("option " + shown + " needs a value");
-                value = arguments[++i];
-            }
-            problem = applyOption(state, *spec, value);
-        } else {
-            // Short options may be bundled ("-hV"); none of them takes a value.
-            for (std::size_t k = 1; k < argument.size() && problem.empty() && !state.done; ++k) {
-                const OptionSpec* spec = findShortOption(argument[k]);
-                if (spec == nullptr) return usageError("invalid option -- " + quoted(std::string(1, argument[k])));
-                problem = applyOption(state, *spec, {});
-            }
-        }
+        const std::string problem = code == ':' || code == '?' ? refusal(code, argv[optind - 1])
+                                                                : applyOption(state, code, optarg == nullptr ? "" : optarg);
         if (!problem.empty()) return usageError(problem);
     }
-    if (state.done) {
-        CommandLine line;
-        line.mode = state.line.mode;
-        return line;
-    }
-    if (state.printOption != nullptr && state.line.mode != CommandMode::Print) {
-        return usageError("--" + std::string(state.printOption->name) + " can only be used with --print");
+    // What follows "--" is left to the caller.
+    state.line.operands.insert(state.line.operands.end(), argv.begin() + optind, argv.end() - 1);
+    if (state.printOption != 0 && state.line.mode != CommandMode::Print) {
+        return usageError(shownOption(state.printOption) + " can only be used with --print");
     }
     if (std::string problem = operandProblem(state.line); !problem.empty()) return usageError(problem);
     return state.line;
@@ -258,5 +259,5 @@ std::string usageText() {
 std::string versionText() { return "formedit " FORMEDIT_VERSION "\n"; }
 
 std::string usageErrorText(const std::string& problem) {
-    return "formedit: " + problem + "\nTry 'formedit --help'.\n";
+    return "formedit: " + problem + "\nTry 'formedit --help' for more information.\n";
 }

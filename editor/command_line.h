@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/menu_table.h"
+
 // What a run of the program does, as its command line asks.
 enum class CommandMode { Edit, Help, Version, Print, Export, Import, UsageError };
 
@@ -14,8 +16,8 @@ struct CommandLine {
     // The operands in order: the FILE to edit (none or one), the FILEs to
     // print, the FORM to export, or the TEXT and the FORM of an import.
     std::vector<std::string> operands;
-    // The MENU_QUALITY item a print job uses: 1 DRAFT, 2 FINAL.
-    int printQuality = 1;
+    // The MENU_QUALITY item a print job uses: QUALITY_DRAFT or QUALITY_FINAL.
+    int printQuality = QUALITY_DRAFT;
     // The pitch of a print job, as pitchCode: 8 10 cpi, 9 12 cpi, 10 condensed.
     int pitchCode = 8;
     // The one-line description of a usage error, for CommandMode::UsageError.

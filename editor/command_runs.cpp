@@ -39,15 +39,13 @@ struct Failure {
     std::string message;
 };
 
-void takeFailure(int) {}
-
-// Runs file or printer work so that a failure comes back instead of ending
-// the program. After a failure every file is closed, the printer stream
-// too, so nothing half done stays open.
+// Runs file or printer work in a handler scope, so that a failure comes
+// back instead of ending the program. After a failure every file is closed,
+// the printer stream too, so nothing half done stays open.
 template <class Work>
 Failure failureOf(Work work) {
     Failure failure;
-    setErrorHandler(takeFailure);
+    const ErrorHandlerScope handler;
     try {
         work();
     } catch (const ServiceError& error) {
@@ -57,7 +55,6 @@ Failure failureOf(Work work) {
         } catch (const ServiceError&) {
         }
     }
-    clearErrorHandler();
     return failure;
 }
 

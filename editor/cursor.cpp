@@ -32,6 +32,25 @@ int columnStep(int keyCode) {
     }
 }
 
+// Moves the cursor along its row by the step of the last key; false, with
+// the cursor where it was, for a key that has no step.
+bool stepAlongRow() {
+    const int step = columnStep(EditorState.keyCode);
+    EditorState.cursorColumn += step;
+    return step != 0;
+}
+
+// Brings a cursor that has left columns lowest to 80 in again from the
+// other end: below lowest to column 80, past 80 to lowest.
+void wrapColumn(int lowest) {
+    EditorRecord& s = EditorState;
+    if (s.cursorColumn < lowest) {
+        s.cursorColumn = FORM_COLUMNS;
+    } else if (s.cursorColumn > FORM_COLUMNS) {
+        s.cursorColumn = lowest;
+    }
+}
+
 // Keeps the cursor on the form after a move: one-line scrolls at the top
 // and bottom rows, the beep at the form's first and last line, and columns
 // wrapping to the other edge.
@@ -59,11 +78,7 @@ void settleCursor() {
             s.anchorRow -= 1;
         }
     }
-    if (s.cursorColumn < 1) {
-        s.cursorColumn = FORM_COLUMNS;
-    } else if (s.cursorColumn > FORM_COLUMNS) {
-        s.cursorColumn = 1;
-    }
+    wrapColumn(1);
     showStatus();
 }
 
@@ -105,6 +120,9 @@ void showStatus() {
 void moveCursor() {
     EditorRecord& s = EditorState;
     for (;;) {
+        // Pointing at the form counts as editing it, whether or not the
+        // command then changes a cell: QUIT and LOAD ask before they lose
+        // anything a command may have done.
         s.formEdited = true;
         locate(s.cursorRow, s.cursorColumn, true);
         readKeyIntoState();
@@ -116,12 +134,6 @@ void moveCursor() {
         case EXT_DOWN:
             s.cursorRow += 1;
             s.cursorLine += 1;
-            break;
-        case EXT_LEFT:
-        case EXT_RIGHT:
-        case EXT_CTRL_LEFT:
-        case EXT_CTRL_RIGHT:
-            s.cursorColumn += columnStep(s.keyCode);
             break;
         case EXT_CTRL_END:
             s.cursorColumn = s.lastMarkColumn;
@@ -137,7 +149,8 @@ void moveCursor() {
         case CODE_ESC:
             return;
         default:
-            continue;
+            if (!stepAlongRow()) continue;
+            break;
         }
         settleCursor();
     }
@@ -152,12 +165,6 @@ void moveCursorInRow() {
         locate(s.cursorRow, s.cursorColumn, true);
         readKeyIntoState();
         switch (s.keyCode) {
-        case EXT_LEFT:
-        case EXT_RIGHT:
-        case EXT_CTRL_LEFT:
-        case EXT_CTRL_RIGHT:
-            s.cursorColumn += columnStep(s.keyCode);
-            break;
         case EXT_HOME:
             s.cursorColumn = lowest;
             break;
@@ -165,13 +172,10 @@ void moveCursorInRow() {
         case CODE_ESC:
             return;
         default:
-            continue;
+            if (!stepAlongRow()) continue;
+            break;
         }
-        if (s.cursorColumn < lowest) {
-            s.cursorColumn = FORM_COLUMNS;
-        } else if (s.cursorColumn > FORM_COLUMNS) {
-            s.cursorColumn = lowest;
-        }
+        wrapColumn(lowest);
         showStatus();
     }
 }

@@ -2,7 +2,6 @@
 #include "editor/form_model.h"
 
 #include "console/files.h"
-#include "console/service_error.h"
 
 FormLines FormBuffer;
 FormLines UndoBuffer;
@@ -18,6 +17,5 @@ void resetEditor() {
     EditorState = EditorRecord{};
     MenuTable = {};
     CodeList = {};
-    clearErrorHandler();
     closeAllFiles();
 }

@@ -108,5 +108,5 @@ constexpr int CODE_LIST_LAST = 254;
 extern std::array<std::string, CODE_LIST_LAST - CODE_LIST_FIRST + 1> CodeList;
 
 // Puts every record back to its state before start-up, with no file open
-// and no error handler installed (for tests).
+// (for tests).
 void resetEditor();

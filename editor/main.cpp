@@ -13,7 +13,6 @@
 #include "editor/command_line.h"
 #include "editor/command_runs.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
 #include "editor/rescue.h"
 #include "editor/start_up.h"
 
@@ -42,10 +41,7 @@ int runEditor(const std::vector<std::string>& files) {
     try {
         terminal.start();
         setBackend(&terminal);
-        if (files.empty()) startUp();
-        buildStartUpState();
-        openStartFile(files.front());
-        mainLoop();
+        startUp(files.empty() ? std::string() : files.front());
     } catch (const ProgramExit& end) {
         std::string rescued;
         if (end.status != 0) {

@@ -1,5 +1,4 @@
-// The main loop and its dispatch table, the one-level undo, and the ERASE
-// and QUIT commands.
+// The main loop and its dispatch table, and the ERASE and QUIT commands.
 #include "editor/main_loop.h"
 
 #include <array>
@@ -9,12 +8,14 @@
 #include "block/block_command.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/program_exit.h"
+#include "console/files.h"
 #include "disk/form_files.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
+#include "editor/menu_table.h"
 #include "editor/message_line.h"
+#include "editor/undo.h"
 #include "print/print_command.h"
 #include "tools/box_tool.h"
 #include "tools/draw_tool.h"
@@ -31,7 +32,7 @@ struct MainMenuEntry {
 };
 
 // One entry per main menu item, in menu order.
-constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
+constexpr std::array<MainMenuEntry, MAIN_QUIT> MAIN_MENU_COMMANDS = {{
     {takeSnapshot, boxTool},      // BOX
     {takeSnapshot, lineTool},     // LINE
     {takeSnapshot, textTool},     // TEXT
@@ -46,7 +47,7 @@ constexpr std::array<MainMenuEntry, 10> MAIN_MENU_COMMANDS = {{
 
 // Asks a question with NO highlighted first; true only for YES (Esc is NO).
 bool confirmed(std::string_view question) {
-    return askForChoice(question, MENU_NO_YES) == 2;
+    return askForChoice(question, MENU_NO_YES) == NO_YES_YES;
 }
 
 [[noreturn]] void endProgram() {
@@ -67,27 +68,12 @@ void mainLoop() {
         if (EditorState.keyCode == CODE_ESC) continue;
 
         const int choice = EditorState.menuChoice;
-        if (choice < 1 || choice > static_cast<int>(MAIN_MENU_COMMANDS.size())) continue;
+        if (choice < MAIN_BOX || choice > MAIN_QUIT) continue;
         const MainMenuEntry& entry = MAIN_MENU_COMMANDS[choice - 1];
         if (entry.preparation != nullptr) entry.preparation();
         entry.command();
     }
 }
-
-void takeSnapshot() {
-    for (int n = 1; n <= FORM_LINES; ++n) UndoBuffer[n] = FormBuffer[n];
-}
-
-// Restores the form of the last snapshot and rewrites the view over it.
-// Before the first snapshot the undo copy's lines are still empty: there is
-// nothing to restore, and the form the user has is left as it is.
-void undoLastChange() {
-    if (UndoBuffer[1].empty()) return;
-    for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = UndoBuffer[n];
-    writeView();
-}
-
-void cancelCommand() { undoLastChange(); }
 
 void eraseForm() {
     if (!confirmed("Erase the current form ? ")) return;

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
+#include "editor/menu_table.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ int codeOf(char c) { return static_cast<unsigned char>(c); }
 int baseColumn(const Menu& menu) {
     int base = currentColumn();
     if (base > SCREEN_COLUMNS) base = 1;
-    const int last = menu.count - 1;
-    const int end = base + menu.offsets[last] + static_cast<int>(menu.items[last].size()) - 1;
+    const int end = menuEnd(menu, base);
     if (end > SCREEN_COLUMNS) base -= end - SCREEN_COLUMNS;
     return base < 0 ? 0 : base;
 }

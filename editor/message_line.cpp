@@ -8,13 +8,7 @@
 #include "console/keys.h"
 #include "editor/form_model.h"
 #include "editor/menu_bar.h"
-
-namespace {
-
-// Columns 1-63 take prompts and menus; 64-69 and the status line are kept.
-constexpr int PROMPT_COLUMNS = 63;
-
-}  // namespace
+#include "editor/menu_table.h"
 
 void clearMessageLine() {
     setColor(7, 0);
@@ -47,10 +41,18 @@ bool askForPosition(std::string_view prompt, void (*move)()) {
 
 int askForChoice(std::string_view question, int menuId, bool scrolling) {
     clearMessageLine();
-    printText(question);
+    printGlyphs(question);
+    blankRowBehind(menuEnd(menuOf(menuId), currentColumn()));
     EditorState.currentMenu = menuId;
     EditorState.menuScrollDisabled = !scrolling;
     selectFromMenu();
     EditorState.menuScrollDisabled = false;
     return EditorState.keyCode == CODE_ESC ? 0 : EditorState.menuChoice;
+}
+
+void blankRowBehind(int reach) {
+    if (reach <= PROMPT_COLUMNS) return;
+    const int column = currentColumn();
+    printText(std::string(SCREEN_COLUMNS - column + 1, ' '));
+    locate(MESSAGE_ROW, column);
 }

@@ -6,6 +6,10 @@
 
 #include "editor/cursor.h"
 
+// Columns 1-63 of the message row take prompts and menus; 64-69 and the
+// status line are kept by clearMessageLine.
+constexpr int PROMPT_COLUMNS = 63;
+
 void clearMessageLine();
 // Clears the prompt area, beeps, shows the message from column 1 and waits
 // for an ordinary key, which it stores in lastKey.
@@ -21,4 +25,14 @@ bool askForPosition(std::string_view prompt, void (*move)() = moveCursor);
 // A prompt that waits for a choice: clears the prompt area, shows the
 // question and the menu after it; the item chosen, or 0 for Esc. With
 // scrolling off, Up and Down do not move the view while the menu waits.
+// The question may name a file: its codes show as glyphs, and a menu that
+// reaches past the prompt area has the rest of the row blank behind it.
 int askForChoice(std::string_view question, int menuId, bool scrolling = true);
+
+// Blanks the message row from the cursor to column 80 when the text on it
+// (or the menu after it) reaches past the prompt area to the given column,
+// so that no remains of an earlier text or of the status line stand beside
+// it. The cursor stays where it was. After a text, the reach is the column
+// before currentColumn(): a text that fills the row to column 80 leaves the
+// cursor past it, which currentColumn() gives as 1, and nothing is blanked.
+void blankRowBehind(int reach);

@@ -22,10 +22,6 @@ constexpr std::string_view NAMELESS_RESCUE = "formedit.save";
 // How many names one place offers: the name itself, then .1 to .99.
 constexpr int NAMES_PER_PLACE = 100;
 
-// Failures reach the rescue as ServiceError, never as the end of the
-// program: it is already ending.
-void takeFailure(int) {}
-
 // The rescue file beside the form's own file, or in the current directory
 // when the form has no name the file services would take.
 std::string besideTheForm() {
@@ -87,11 +83,12 @@ std::string shownPath(const std::string& path) {
 
 std::string rescueForm() {
     if (!EditorState.formEdited) return {};
-    const ErrorHandler previous = installedErrorHandler();
-    setErrorHandler(takeFailure);
     std::string written;
     int failure = 0;
     try {
+        // Failures reach the rescue as ServiceError, never as the end of
+        // the program: it is already ending.
+        const ErrorHandlerScope handler;
         const std::string beside = besideTheForm();
         written = writeAt(beside, failure);
         const std::string home = homeDirectory();
@@ -99,7 +96,6 @@ std::string rescueForm() {
     } catch (const std::exception&) {
         written.clear();
     }
-    setErrorHandler(previous);
     if (!written.empty()) return "the edited form was saved in " + shownPath(written);
     const std::string_view reason = serviceErrorMessage(failure);
     return "the edited form could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));

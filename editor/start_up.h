@@ -2,8 +2,11 @@
 // launch to the first showing of the main menu.
 #pragma once
 
-// The start-up sequence up to the first showing of the main menu; then
-// enters mainLoop and never returns.
-[[noreturn]] void startUp();
+#include <string>
+
+// The start-up sequence up to the first showing of the main menu, with the
+// form file of the command line opened when one is named; then enters
+// mainLoop and never returns.
+[[noreturn]] void startUp(const std::string& startFile = {});
 // The start-up steps without entering mainLoop (tests and startUp share it).
 void buildStartUpState();

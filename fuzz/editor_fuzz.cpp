@@ -125,7 +125,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     closePrinterStream();
-    clearErrorHandler();
     resetConsole();
     resetEditor();
     emptyScratch();
@@ -138,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ProgramExit&) {
     }
     checkRecords();
+    if (errorHandlerInstalled()) broken("an error handler outlived its dialogue");
     setBackend(nullptr);
     closePrinterStream();
     fs::current_path(fuzzerDirectory);

@@ -117,6 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s.formEdited || s.cursorLine != 1 || s.cursorRow != 1 || s.cursorColumn != 1) {
         broken("the load did not leave the form unedited at line 1, column 1");
     }
-    if (s.loadInProgress || installedErrorHandler() != nullptr) broken("the load dialogue did not end");
+    if (s.loadInProgress || errorHandlerInstalled()) broken("the load dialogue did not end");
     return 0;
 }

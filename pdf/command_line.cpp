@@ -1,7 +1,9 @@
-// Options of formedit-pdf from a table of its long and short names.
+// The options of formedit-pdf, read by getopt_long(3) in the GNU
+// conventions: the table of their long and short names and what each sets.
 #include "pdf/command_line.h"
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,21 +13,22 @@
 
 namespace {
 
-enum class Option { Output, Paper, Help, Version };
+// The codes getopt_long returns for the long options; -o returns 'o', so
+// that a missing value is told apart by the way the option was written.
+enum : int { OUTPUT_OPTION = 256, PAPER_OPTION, HELP_OPTION, VERSION_OPTION };
 
-struct OptionName {
-    std::string_view longName;
-    char shortName;  // 0 when there is none
-    bool takesValue;
-    Option option;
+constexpr option OPTIONS[] = {
+    {"output", required_argument, nullptr, OUTPUT_OPTION},
+    {"paper", required_argument, nullptr, PAPER_OPTION},
+    {"help", no_argument, nullptr, HELP_OPTION},
+    {"version", no_argument, nullptr, VERSION_OPTION},
+    {nullptr, 0, nullptr, 0},
 };
 
-constexpr OptionName OPTIONS[] = {
-    {"output", 'o', true, Option::Output},
-    {"paper", 0, true, Option::Paper},
-    {"help", 0, false, Option::Help},
-    {"version", 0, false, Option::Version},
-};
+// "-" hands each input back in its place (code 1), so inputs may stand
+// before options whatever POSIXLY_CORRECT says; ":" makes a missing value
+// ':' rather than '?' and keeps getopt from printing.
+constexpr const char* SHORT_OPTIONS = "-:o:";
 
 struct PaperName {
     std::string_view name;
@@ -49,37 +52,48 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The long option named by the whole name or by a prefix of one name only;
-// null with the reason in `error` otherwise.
-const OptionName* findLongOption(std::string_view name, std::string& error) {
-    const OptionName* found = nullptr;
-    int prefixes = 0;
-    for (const OptionName& option : OPTIONS) {
-        if (option.longName == name) return &option;
-        if (option.longName.substr(0, name.size()) == name) {
-            found = &option;
-            ++prefixes;
-        }
+// The long name of the option with the code, or null when it has none.
+const char* longName(int code) {
+    for (const option* entry = OPTIONS; entry->name != nullptr; ++entry) {
+        if (entry->val == code) return entry->name;
     }
-    if (prefixes == 1) return found;
-    error = (prefixes == 0 ? "unrecognized option '--" : "option '--") + std::string(name) +
-            (prefixes == 0 ? "'" : "' is ambiguous");
     return nullptr;
 }
 
-const OptionName* findShortOption(char name) {
-    for (const OptionName& option : OPTIONS) {
-        if (option.shortName == name) return &option;
+// Why getopt_long refused an argument that begins with "--": the name
+// begins the name of no option, or of more than one.
+std::string unknownLongOption(const std::string& argument) {
+    const std::string name = argument.substr(2, argument.find('=', 2) - 2);
+    int matches = 0;
+    for (const option* entry = OPTIONS; entry->name != nullptr; ++entry) {
+        if (std::string_view(entry->name).starts_with(name)) ++matches;
     }
-    return nullptr;
+    return matches > 1 ? "option '" + argument + "' is ambiguous" : "unrecognized option '" + argument + "'";
+}
+
+// GNU's words for the problem behind getopt_long's ':' or '?', with
+// `argument` the argument it was reading.
+std::string refusal(int code, const std::string& argument) {
+    const char* name = longName(optopt);
+    const std::string letter(1, static_cast<char>(optopt));
+    if (code == ':') {
+        if (name == nullptr) return "option requires an argument -- '" + letter + "'";
+        return "option '--" + std::string(name) + "' requires an argument";
+    }
+    if (optopt == 0) return unknownLongOption(argument);
+    // A short option is refused only as unknown, so a code with a long name
+    // is a long option given a value after "=".
+    if (name != nullptr) return "option '--" + std::string(name) + "' doesn't allow an argument";
+    return "invalid option -- '" + letter + "'";
 }
 
 // Applies an option; false when the command line is read to its end (help
 // or version) or is wrong.
-bool applyOption(Invocation& invocation, const OptionName& option, const std::string& value) {
-    switch (option.option) {
-    case Option::Output: invocation.output = value == "-" ? std::string() : value; return true;
-    case Option::Paper:
+bool applyOption(Invocation& invocation, int code, const std::string& value) {
+    switch (code) {
+    case 'o':
+    case OUTPUT_OPTION: invocation.output = value == "-" ? std::string() : value; return true;
+    case PAPER_OPTION:
         for (const PaperName& paper : PAPERS) {
             if (equalIgnoringCase(paper.name, value)) {
                 invocation.paper = paper.size;
@@ -88,69 +102,39 @@ bool applyOption(Invocation& invocation, const OptionName& option, const std::st
         }
         invocation.usageError = "unknown paper '" + value + "' (letter or a4)";
         return false;
-    case Option::Help: invocation.mode = RunMode::Help; return false;
-    case Option::Version: invocation.mode = RunMode::Version; return false;
+    case HELP_OPTION: invocation.mode = RunMode::Help; return false;
+    case VERSION_OPTION: invocation.mode = RunMode::Version; return false;
+    default: return false;
     }
-    return false;
-}
-
-std::string missingValue(const OptionName& option, bool asLong) {
-    if (asLong) return "option '--" + std::string(option.longName) + "' requires an argument";
-    return std::string("option requires an argument -- '") + option.shortName + "'";
 }
 
 }  // namespace
 
 Invocation parseCommandLine(const std::vector<std::string>& arguments) {
+    // getopt_long reads an argv with the program's name first, and starts
+    // again from the beginning only when optind is 0.
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), "formedit-pdf");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
     Invocation invocation;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            invocation.inputs.push_back(argument);
-            continue;
+    for (;;) {
+        const int code = getopt_long(static_cast<int>(words.size()), argv.data(), SHORT_OPTIONS, OPTIONS, nullptr);
+        if (code == -1) break;
+        if (code == 1) {
+            invocation.inputs.emplace_back(optarg);
+        } else if (code == ':' || code == '?') {
+            invocation.usageError = refusal(code, argv[optind - 1]);
+            return invocation;
+        } else if (!applyOption(invocation, code, optarg == nullptr ? "" : optarg)) {
+            return invocation;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const bool asLong = argument[1] == '-';
-        const OptionName* option = nullptr;
-        std::string value;
-        bool valueGiven = false;
-        if (asLong) {
-            const std::size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            option = findLongOption(name, invocation.usageError);
-            if (option == nullptr) return invocation;
-            if (equals != std::string::npos) {
-                if (!option->takesValue) {
-                    invocation.usageError = "option '--" + std::string(option->longName) + "' doesn't allow an argument";
-                    return invocation;
-                }
-                value = argument.substr(equals + 1);
-                valueGiven = true;
-            }
-        } else {
-            option = findShortOption(argument[1]);
-            if (option == nullptr) {
-                invocation.usageError = std::string("invalid option -- '") + argument[1] + "'";
-                return invocation;
-            }
-            if (argument.size() > 2) {
-                value = argument.substr(2);
-                valueGiven = true;
-            }
-        }
-        if (option->takesValue && !valueGiven) {
-            if (i + 1 == arguments.size()) {
-                invocation.usageError = missingValue(*option, asLong);
-                return invocation;
-            }
-            value = arguments[++i];
-        }
-        if (!applyOption(invocation, *option, value)) return invocation;
     }
+    // What follows "--" is left to the caller.
+    invocation.inputs.insert(invocation.inputs.end(), argv.begin() + optind, argv.end() - 1);
     return invocation;
 }
 

@@ -9,19 +9,17 @@
 #include "console/keys.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/menu_table.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "print/print_job.h"
 #include "print/printer_codes.h"
 
 namespace {
 
-constexpr int PRINT_ITEM_PRINT = 1;
-constexpr int PRINT_ITEM_ATTRIBUTE = 2;
-constexpr int PRINT_ITEM_WIDTH = 3;
-
 // The pitchCode of each item of the pitch menu; the last item goes back.
-constexpr std::array<int, 3> PITCH_CODES = {CODE_10_CPI, CODE_12_CPI, CODE_CONDENSED};
+constexpr std::array<int, PITCH_CONDENSED> PITCH_CODES = {CODE_10_CPI, CODE_12_CPI, CODE_CONDENSED};
+static_assert(PRINT_ATTRIBUTES.size() == ATTRIBUTE_UNDERLINE, "one attribute per item of the attribute menu");
 
 void showPrompt(const std::string& prompt) {
     clearMessageLine();
@@ -37,13 +35,13 @@ void refuseMark() { showMessageAndWait("Attribute must be placed on a space.  Pr
 void printCommand() {
     for (;;) {
         switch (askForChoice("", MENU_PRINT)) {
-        case PRINT_ITEM_PRINT:
+        case PRINT_PRINT:
             printJob();
             return;
-        case PRINT_ITEM_ATTRIBUTE:
+        case PRINT_ATTRIBUTE:
             if (!markAttribute()) return;
             break;
-        case PRINT_ITEM_WIDTH:
+        case PRINT_WIDTH:
             setPitch();
             break;
         default:  // Esc or MAIN-MENU
@@ -54,7 +52,7 @@ void printCommand() {
 
 void setPitch() {
     const int choice = askForChoice("", MENU_PITCH);
-    if (choice >= 1 && choice <= static_cast<int>(PITCH_CODES.size())) EditorState.pitchCode = PITCH_CODES[choice - 1];
+    if (choice >= PITCH_10_CPI && choice <= PITCH_CONDENSED) EditorState.pitchCode = PITCH_CODES[choice - 1];
 }
 
 // The snapshot is taken once an attribute is chosen, so that OOPS takes back
@@ -65,7 +63,7 @@ bool markAttribute() {
     EditorRecord& s = EditorState;
     for (;;) {
         const int choice = askForChoice("", MENU_ATTRIBUTE);
-        if (choice < 1 || choice > static_cast<int>(PRINT_ATTRIBUTES.size())) return true;
+        if (choice < ATTRIBUTE_BOLD || choice > ATTRIBUTE_UNDERLINE) return true;
         const PrintAttribute& attribute = PRINT_ATTRIBUTES[choice - 1];
         takeSnapshot();
 

@@ -10,14 +10,11 @@
 #include "console/printer.h"
 #include "console/service_error.h"
 #include "editor/form_model.h"
+#include "editor/menu_table.h"
 #include "editor/message_line.h"
-#include "print/print_command.h"
 #include "print/printer_codes.h"
 
 namespace {
-
-constexpr int QUALITY_MAIN_MENU = 3;
-constexpr int CONFIRM_CANCEL = 2;
 
 // What each form character prints as at the pitch of this job: codes 32-255
 // themselves, an attribute mark a blank and its code (bold a blank alone in
@@ -36,7 +33,7 @@ std::array<std::string, 256> characterTranslation() {
     return printed;
 }
 
-// The handler of the job: the printer's failure and a wait for a key.
+// The printer's failure and a wait for a key.
 void reportPrinterError(int number) {
     showMessageAndWait("Printer error: " + std::string(serviceErrorMessage(number)) + ".  Press <ANY KEY> ");
 }
@@ -46,7 +43,7 @@ void reportPrinterError(int number) {
 void sendFormToPrinter(int printQuality) {
     assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
     const std::array<std::string, 256> printed = characterTranslation();
-    printerWrite(printQuality == PRINT_FINAL ? finalQualityCode : draftQualityCode);
+    printerWrite(printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode);
     printerWriteLine(printerCodes[EditorState.pitchCode]);
     for (int n = 1; n <= FORM_LINES; ++n) {
         assert(FormBuffer[n].size() == FORM_COLUMNS);
@@ -64,23 +61,20 @@ void printJob() {
     const int printQuality = askForChoice("", MENU_QUALITY);
     if (printQuality == 0 || printQuality == QUALITY_MAIN_MENU) return;
     const int confirmation = askForChoice("", MENU_PRINT_CONFIRM);
-    if (confirmation == 0 || confirmation == CONFIRM_CANCEL) return;
+    if (confirmation == 0 || confirmation == PRINT_CONFIRM_CANCEL) return;
 
     clearMessageLine();
     printText("Now printing...");
     // The user sees this before the printer may keep the program waiting.
     flushScreen();
 
-    // The job runs with a handler of its own, so that a failing printer
+    // The job runs in a handler scope of its own, so that a failing printer
     // stops the job instead of ending the program with the form unsaved.
-    setErrorHandler(reportPrinterError);
     try {
+        const ErrorHandlerScope handler;
         sendFormToPrinter(printQuality);
     } catch (const ServiceError& failure) {
-        clearErrorHandler();
         closePrinterStream();
         reportPrinterError(failure.number);
-        return;
     }
-    clearErrorHandler();
 }

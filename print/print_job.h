@@ -2,15 +2,11 @@
 // to the printer stream, its attribute marks turned into printer codes.
 #pragma once
 
-// The qualities of MENU_QUALITY, by item.
-constexpr int PRINT_DRAFT = 1;
-constexpr int PRINT_FINAL = 2;
-
 // The PRINT item of the PRINT menu; ends in the main loop. A printer that
 // fails stops the job, which is reported on the message row.
 void printJob();
 
-// Sends the form as one job in the quality (PRINT_DRAFT or PRINT_FINAL) and
-// at the pitch of pitchCode, then ends the job. Changes nothing in the form
-// or the settings.
+// Sends the form as one job in the quality (the item QUALITY_DRAFT or
+// QUALITY_FINAL of MENU_QUALITY) and at the pitch of pitchCode, then ends
+// the job. Changes nothing in the form or the settings.
 void sendFormToPrinter(int printQuality);

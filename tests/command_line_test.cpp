@@ -2,6 +2,7 @@
 // command line asks for, and the problem named by each usage error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,11 @@ TEST(CommandLine, AcceptedCommandLinesGiveTheirModeOperandsAndPrintSettings) {
         // is neither checked nor done.
         {{"--help", "--bogus", "a", "b"}, CommandMode::Help, {}, 1, 8},
         {{"-Vh"}, CommandMode::Version, {}, 1, 8},
+        {{"-hx"}, CommandMode::Help, {}, 1, 8},
         {{"--print", "a.frm"}, CommandMode::Print, {"a.frm"}, 1, 8},
         {{"--print", "a.frm", "b.frm", "c.frm"}, CommandMode::Print, {"a.frm", "b.frm", "c.frm"}, 1, 8},
         {{"a.frm", "--print", "b.frm"}, CommandMode::Print, {"a.frm", "b.frm"}, 1, 8},
+        {{"a", "--print", "b", "--", "--c", "-"}, CommandMode::Print, {"a", "b", "--c", "-"}, 1, 8},
         {{"--print", "--quality", "final", "a"}, CommandMode::Print, {"a"}, 2, 8},
         {{"--print", "--quality=draft", "a"}, CommandMode::Print, {"a"}, 1, 8},
         {{"--print", "--pitch", "12", "a"}, CommandMode::Print, {"a"}, 1, 9},
@@ -75,12 +78,19 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"-x"}, "invalid option -- 'x'"},
         {{"-xh"}, "invalid option -- 'x'"},
         {{"--p", "a"}, "option '--p' is ambiguous; possibilities: '--print' '--pitch'"},
+        // An unknown or ambiguous option is named as it was given, value and all.
+        {{"--p=12", "a"}, "option '--p=12' is ambiguous; possibilities: '--print' '--pitch'"},
+        {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
+        {{"--print", "a", "-x", "--bogus"}, "invalid option -- 'x'"},
         {{"--print", "--pitch"}, "option '--pitch' needs a value"},
         {{"--print", "a", "--quality"}, "option '--quality' needs a value"},
         {{"--print", "--pitch", "14", "a"}, "invalid value '14' for --pitch (10, 12 or condensed)"},
         {{"--print", "--pitch=", "a"}, "invalid value '' for --pitch (10, 12 or condensed)"},
         {{"--print", "--quality=FINAL", "a"}, "invalid value 'FINAL' for --quality (draft or final)"},
+        // The argument after an option that needs a value is its value.
+        {{"--print", "--quality", "--pitch", "a"}, "invalid value '--pitch' for --quality (draft or final)"},
         {{"--help=yes"}, "option '--help' doesn't allow a value"},
+        {{"--he=yes"}, "option '--help' doesn't allow a value"},
         {{"--print=a.frm"}, "option '--print' doesn't allow a value"},
         {{"--print"}, "--print needs at least one FILE"},
         {{"--print", "--quality", "final"}, "--print needs at least one FILE"},
@@ -90,6 +100,7 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"--export", "--pitch", "12", "a.frm"}, "--pitch can only be used with --print"},
         {{"--print", "--export", "a"}, "--print and --export cannot be used together"},
         {{"--import", "a", "b", "--print"}, "--import and --print cannot be used together"},
+        {{"--print", "--export", "--help"}, "--print and --export cannot be used together"},
         {{"--export"}, "--export needs exactly one FORM"},
         {{"--export", "a.frm", "b.frm"}, "--export needs exactly one FORM"},
         {{"--import", "a.txt"}, "--import needs a TEXT and a FORM"},
@@ -108,6 +119,17 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
+}
+
+TEST(CommandLine, OperandsMayStandBeforeOptionsEvenWithPosixlyCorrectSet) {
+    setenv("POSIXLY_CORRECT", "1", 1);
+    const CommandLine print = readCommandLine({"a.frm", "--print", "b.frm"});
+    const CommandLine import = readCommandLine({"a.txt", "--import", "a.frm"});
+    unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(print.mode, CommandMode::Print) << print.problem;
+    EXPECT_EQ(print.operands, (std::vector<std::string>{"a.frm", "b.frm"}));
+    EXPECT_EQ(import.mode, CommandMode::Import) << import.problem;
+    EXPECT_EQ(import.operands, (std::vector<std::string>{"a.txt", "a.frm"}));
 }
 
 TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
@@ -229,7 +251,7 @@ TEST_F(CommandLineRunTest, EachReadableFileIsOneJobAndAnUnreadableOneSendsNothin
     startAfresh();
     EXPECT_EQ(runCommandLine({"--print", "a.frm", "missing.frm", "b.frm", "folder", "short.frm"}), 1);
     EXPECT_EQ(printer.printed(), expected);
-    EXPECT_EQ(installedErrorHandler(), nullptr);
+    EXPECT_FALSE(errorHandlerInstalled());
 }
 
 TEST_F(CommandLineRunTest, APrinterThatCannotBeOpenedFailsEveryJob) {

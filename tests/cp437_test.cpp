@@ -1,9 +1,12 @@
 // The code page 437 glyph table against an independent source (the C
-// library's converter) and the reverse look-up for typed characters.
+// library's converter), the reverse look-up for typed characters, and the
+// UTF-8 decoder at every edge of the well-formed forms.
 #include <iconv.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cwchar>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,17 +15,11 @@
 
 namespace {
 
-// Decodes UTF-8 text into code points (the text is well formed here).
+// Decodes UTF-8 text into code points; a malformed byte ends it.
 std::u32string codePoints(const std::string& text) {
     std::u32string result;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int size = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        char32_t c = size == 1 ? lead : lead & (0x7f >> size);
-        for (int k = 1; k < size; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-        result.push_back(c);
-        i += size;
-    }
+    char32_t c = 0;
+    for (std::size_t i = 0; decodeUtf8(text, i, c);) result.push_back(c);
     return result;
 }
 
@@ -71,6 +68,111 @@ TEST(Cp437, TypedCharactersMapBackOnlyToTheUpperHalf) {
     EXPECT_EQ(cp437Code(U'A'), -1);
     EXPECT_EQ(cp437Code(U'\u20AC'), -1);  // euro sign
     EXPECT_EQ(cp437Code(U'\U0001F600'), -1);
+}
+
+struct Utf8Case {
+    const char* story;
+    std::string bytes;
+    Utf8Status status;
+    char32_t character;
+    std::size_t length;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.story; }
+
+constexpr Utf8Status CHARACTER = Utf8Status::Character;
+constexpr Utf8Status UNFINISHED = Utf8Status::Unfinished;
+constexpr Utf8Status MALFORMED = Utf8Status::Malformed;
+
+const Utf8Case UTF8_CASES[] = {
+    {"ASCII is one byte", "Ax", CHARACTER, U'A', 1},
+    {"NUL is a character", std::string("\0x", 2), CHARACTER, 0, 1},
+    {"two bytes, the first", "\xc2\x80", CHARACTER, U'\u0080', 2},
+    {"two bytes, a letter, the rest left", "\xc3\xa9x", CHARACTER, U'\u00e9', 2},
+    {"two bytes, the last", "\xdf\xbf", CHARACTER, U'\u07ff', 2},
+    {"three bytes, the first", "\xe0\xa0\x80", CHARACTER, U'\u0800', 3},
+    {"three bytes, a box character", "\xe2\x95\x90", CHARACTER, U'\u2550', 3},
+    {"three bytes, the last below the surrogates", "\xed\x9f\xbf", CHARACTER, U'\ud7ff', 3},
+    {"three bytes, the first above the surrogates", "\xee\x80\x80", CHARACTER, U'\ue000', 3},
+    {"three bytes, the last", "\xef\xbf\xbf", CHARACTER, U'\uffff', 3},
+    {"four bytes, the first", "\xf0\x90\x80\x80", CHARACTER, U'\U00010000', 4},
+    {"four bytes, a face", "\xf0\x9f\x98\x80", CHARACTER, U'\U0001f600', 4},
+    {"four bytes, the last of Unicode", "\xf4\x8f\xbf\xbf", CHARACTER, U'\U0010ffff', 4},
+    {"nothing yet", "", UNFINISHED, 0, 0},
+    {"a lead alone", "\xc3", UNFINISHED, 0, 1},
+    {"three bytes cut after two", "\xe2\x95", UNFINISHED, 0, 2},
+    {"four bytes cut after three", "\xf0\x9f\x98", UNFINISHED, 0, 3},
+    {"a stray continuation byte", "\x80\x80", MALFORMED, 0, 1},
+    {"the overlong lead C0", "\xc0\xaf", MALFORMED, 0, 1},
+    {"the overlong lead C1", "\xc1\xbf", MALFORMED, 0, 1},
+    {"an overlong three-byte form", "\xe0\x80\xaf", MALFORMED, 0, 1},
+    {"the last overlong three-byte form", "\xe0\x9f\xbf", MALFORMED, 0, 1},
+    {"an overlong four-byte form", "\xf0\x8f\xbf\xbf", MALFORMED, 0, 1},
+    {"the first surrogate", "\xed\xa0\x80", MALFORMED, 0, 1},
+    {"the last surrogate", "\xed\xbf\xbf", MALFORMED, 0, 1},
+    {"past U+10FFFF", "\xf4\x90\x80\x80", MALFORMED, 0, 1},
+    {"a lead past F4", "\xf5\x80\x80\x80", MALFORMED, 0, 1},
+    {"the byte FF", "\xff", MALFORMED, 0, 1},
+    // A start that can never be finished is malformed at once, so a reader
+    // of bytes in pieces does not wait for more.
+    {"an overlong start", "\xe0\x80", MALFORMED, 0, 1},
+    {"a surrogate start", "\xed\xa0", MALFORMED, 0, 1},
+    {"a start past U+10FFFF", "\xf4\x90", MALFORMED, 0, 1},
+    // The byte that breaks a character is not part of it: it starts the next.
+    {"a lead and then ASCII", "\xc3" "A", MALFORMED, 0, 1},
+    {"three bytes cut by ASCII", "\xe2\x95" "A", MALFORMED, 0, 2},
+    {"four bytes cut by a lead", "\xf0\x9f\x98\xc3\xa9", MALFORMED, 0, 3},
+};
+
+class Utf8Cases : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Cases, DecodeAsTheWellFormedFormsAllow) {
+    const Utf8Case& c = GetParam();
+    const Utf8Piece piece = decodeUtf8(c.bytes);
+    EXPECT_EQ(piece.status, c.status);
+    EXPECT_EQ(static_cast<std::uint32_t>(piece.character), static_cast<std::uint32_t>(c.character));
+    EXPECT_EQ(piece.length, c.length);
+
+    // Over a whole text only a character moves the index; everything else,
+    // an unfinished one included, leaves index and character as they were.
+    const std::string text = "ab" + c.bytes;
+    std::size_t i = 2;
+    char32_t decoded = U'?';
+    EXPECT_EQ(decodeUtf8(text, i, decoded), c.status == CHARACTER);
+    EXPECT_EQ(i, c.status == CHARACTER ? 2 + c.length : 2);
+    EXPECT_EQ(static_cast<std::uint32_t>(decoded), static_cast<std::uint32_t>(c.status == CHARACTER ? c.character : U'?'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Utf8Cases, ::testing::ValuesIn(UTF8_CASES));
+
+// Every Unicode scalar value comes back from its own encoding, whole; and a
+// sequence of two or three bytes is a character exactly when it is the
+// encoding of a scalar value, which shuts out every overlong form and every
+// surrogate.
+TEST(Utf8, DecodesExactlyTheEncodingsOfScalarValues) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string bytes = utf8Bytes(c);
+        const Utf8Piece piece = decodeUtf8(bytes);
+        ASSERT_EQ(piece.status, CHARACTER) << std::hex << static_cast<std::uint32_t>(c);
+        ASSERT_EQ(static_cast<std::uint32_t>(piece.character), static_cast<std::uint32_t>(c));
+        ASSERT_EQ(piece.length, bytes.size());
+    }
+    // A whole sequence decoded as a character must be that character's
+    // encoding and no surrogate.
+    const auto onlyAsEncoding = [](const std::string& bytes) {
+        const Utf8Piece piece = decodeUtf8(bytes);
+        if (piece.status != CHARACTER || piece.length != bytes.size()) return true;
+        const bool surrogate = piece.character >= 0xD800 && piece.character <= 0xDFFF;
+        return !surrogate && utf8Bytes(piece.character) == bytes;
+    };
+    const auto byte = [](std::uint32_t n, int shift) { return static_cast<char>(n >> shift); };
+    for (std::uint32_t n = 0; n <= 0xFFFF; ++n) {
+        ASSERT_TRUE(onlyAsEncoding({byte(n, 8), byte(n, 0)})) << std::hex << n;
+    }
+    for (std::uint32_t n = 0xE00000; n <= 0xEFFFFF; ++n) {
+        ASSERT_TRUE(onlyAsEncoding({byte(n, 16), byte(n, 8), byte(n, 0)})) << std::hex << n;
+    }
 }
 
 }  // namespace

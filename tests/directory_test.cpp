@@ -12,20 +12,11 @@
 
 namespace {
 
-void takeFailure(int) {}
-
+// A failure of a listing comes back as its number.
 class DirectoryTest : public ConsoleFixture {
 protected:
     ScratchDirectory scratch;
-
-    void SetUp() override {
-        ConsoleFixture::SetUp();
-        setErrorHandler(takeFailure);
-    }
-    void TearDown() override {
-        clearErrorHandler();
-        ConsoleFixture::TearDown();
-    }
+    const ErrorHandlerScope handler;
 
     // Lists the mask from row 1; the number it fails with, or 0.
     static int listingFailure(const std::string& mask) {

@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "console/files.h"
+#include "console/program_exit.h"
 #include "console/service_error.h"
 #include "disk/disk_errors.h"
+#include "disk/form_files.h"
 #include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"
 
@@ -34,6 +38,16 @@ struct Script {
     Script& disk(std::string_view item) { return text("dd").key(ENTER).text(item).key(ENTER); }
     // A name typed at a prompt, then Enter.
     Script& answer(std::string_view typed) { return text(typed).key(ENTER); }
+};
+
+// Notes at every wait for a key whether an error handler is in force.
+class HandlerWatchingBackend : public ScriptedBackend {
+public:
+    std::vector<bool> handlerAtWait;
+    std::string readKey(bool wait) override {
+        handlerAtWait.push_back(errorHandlerInstalled());
+        return ScriptedBackend::readKey(wait);
+    }
 };
 
 // Keeps the message row of every screen sent to the terminal.
@@ -360,21 +374,51 @@ TEST_F(DiskTest, TheHandlerNamesTheFormFileOrShowsTheNumber) {
     };
     for (const HandlerCase& c : cases) {
         startAfresh();
+        HandlerWatchingBackend watcher;
+        setBackend(&watcher);
         EditorState.formFileName = "form.frm";
         EditorState.lastTypedName = "typed";
-        setErrorHandler(handleDiskError);
-        EXPECT_TRUE(runsOutOfKeys([&c] { handleDiskError(c.number); })) << c.number;
+        EXPECT_TRUE(runsOutOfKeys([&c] { underDiskHandler([&c] { failService(c.number, "a test"); }); })) << c.number;
         EXPECT_EQ(messageRow(), formLine(c.message + PRESS_ANY_KEY)) << c.number;
-        EXPECT_EQ(backend.bells, 2) << c.number;
-        EXPECT_EQ(installedErrorHandler(), nullptr) << c.number;
+        EXPECT_EQ(watcher.bells, 2) << c.number;
+        // The report waits with the handler gone: a failure there would end
+        // the program.
+        ASSERT_EQ(watcher.handlerAtWait.size(), 1u) << c.number;
+        EXPECT_FALSE(watcher.handlerAtWait.back()) << c.number;
     }
 }
 
-TEST_F(DiskTest, TheEndOfTheDataIsHandedBackToTheLoadWithoutAMessage) {
-    setErrorHandler(handleDiskError);
-    EXPECT_FALSE(runsOutOfKeys([] { handleDiskError(INPUT_PAST_END); }));
+TEST_F(DiskTest, TheEndOfTheDataIsHandedBackToTheLoadWithoutAMessageOrAHandlerLeftBehind) {
+    int failed = 0;
+    const auto load = [&failed] { failed = underDiskHandler([] { failService(INPUT_PAST_END, "reading a line"); }); };
+    EXPECT_FALSE(runsOutOfKeys(load));
+    EXPECT_EQ(failed, INPUT_PAST_END);
     EXPECT_EQ(backend.bells, 0);
     EXPECT_EQ(messageRow(), formLine(""));
+    EXPECT_FALSE(errorHandlerInstalled());
+    EXPECT_THROW(openForReading("missing.frm"), ProgramExit) << "a later failure ends the program";
+}
+
+TEST_F(DiskTest, TheOverwriteQuestionWaitsWithoutTheHandlerOfTheExistenceTest) {
+    HandlerWatchingBackend watcher;
+    setBackend(&watcher);
+    writeBytes("form.frm", "old");
+    const Script save = Script().disk("s").answer("form.frm");
+    for (const std::string& k : save.keys) watcher.keys.push_back(k);
+    EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); }));
+    ASSERT_TRUE(messageRowStartsWith("form.frm exists, overwrite it? "));
+    EXPECT_FALSE(watcher.handlerAtWait.back());
+
+    // Asked on its own, the test leaves no handler behind either way.
+    watcher.keys.push_back("y");
+    watcher.keys.push_back(ENTER);
+    checkOverwrite();
+    EXPECT_FALSE(EditorState.overwriteDeclined);
+    EditorState.formFileName = "missing.frm";
+    checkOverwrite();
+    EXPECT_FALSE(EditorState.overwriteDeclined);
+    EXPECT_FALSE(errorHandlerInstalled());
+    EXPECT_THROW(openForReading("missing.frm"), ProgramExit) << "a later failure ends the program";
 }
 
 TEST_F(DiskTest, ALongNameIsCutFromTheLeftSoThatNothingScrolls) {

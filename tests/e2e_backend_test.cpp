@@ -16,8 +16,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Rows 1-8 hold the codes 0-255, 32 to a row from column 1, in the given
 // attribute; the rest is blank.
 ScreenModel everyCode(std::uint8_t attribute) {
@@ -28,22 +26,26 @@ ScreenModel everyCode(std::uint8_t attribute) {
     return screen;
 }
 
-// What the emulator shows in rows 1-9, read while the backend runs;
-// compared after the terminal is detached, since a failure report written
-// meanwhile would go into the pseudo-terminal.
+// What the emulator shows in rows 1-9 once all the backend wrote has come,
+// read while the backend runs; compared after the terminal is detached,
+// since a failure report written meanwhile would go into the
+// pseudo-terminal.
 struct Picture {
+    bool complete = false;
     std::vector<char32_t> cells;
     std::vector<std::string> rows;
 };
 
-Picture readPicture(const PtyTerminal& term) {
+Picture readPicture(PtyTerminal& term) {
     Picture picture;
+    picture.complete = term.waitForWrittenOutput();
     for (int code = 0; code < 256; ++code) picture.cells.push_back(term.cellChar(code / 32 + 1, code % 32 + 1));
     for (int row = 1; row <= 9; ++row) picture.rows.push_back(term.rowText(row));
     return picture;
 }
 
 void expectEveryGlyph(const Picture& picture) {
+    EXPECT_TRUE(picture.complete);
     for (int code = 0; code < 256; ++code) {
         const char32_t expected = code == 0 ? U' ' : cp437Glyph(code);
         const char32_t shown = picture.cells[static_cast<std::size_t>(code)] == 0 ? U' ' : picture.cells[static_cast<std::size_t>(code)];
@@ -79,11 +81,9 @@ TEST_P(BackendGlyphs, EveryCodeShowsAsItsGlyph) {
         TerminalBackend backend;
         backend.start();
         backend.present(everyCode(0x07));
-        term.pump(100ms);
         plain = readPicture(term);
         // The same codes again in colour: each cell is rewritten.
         backend.present(everyCode(0x1e));
-        term.pump(100ms);
         coloured = readPicture(term);
         backend.stop();
     }
@@ -117,11 +117,12 @@ TEST_P(BackendAttributes, EveryAttributeDrawsItsCell) {
     term.attach(GetParam());
     std::vector<char32_t> shown;
     bool reverseShown = false;
+    bool complete = false;
     {
         TerminalBackend backend;
         backend.start();
         backend.present(screen);
-        term.pump(100ms);
+        complete = term.waitForWrittenOutput();
         for (int attribute = 0; attribute < 256; ++attribute) {
             shown.push_back(term.cellChar(attribute / 32 + 1, attribute % 32 + 1));
         }
@@ -129,6 +130,7 @@ TEST_P(BackendAttributes, EveryAttributeDrawsItsCell) {
         backend.stop();
     }
     term.detach();
+    EXPECT_TRUE(complete);
     for (int attribute = 0; attribute < 256; ++attribute) {
         EXPECT_EQ(static_cast<std::uint32_t>(shown[static_cast<std::size_t>(attribute)]),
                   static_cast<std::uint32_t>('A' + attribute % 26))
@@ -152,28 +154,30 @@ TEST(BackendOutput, OneLineScrollAndStatusRewriteSendOnlyWhatChanged) {
     term.attach("xterm-256color");
     std::size_t scrollBytes = 0;
     std::size_t statusBytes = 0;
+    std::vector<bool> complete;
     {
         TerminalBackend backend;
         backend.start();
         backend.present(screen);
-        term.pump(100ms);
+        complete.push_back(term.waitForWrittenOutput());
         term.clearOutput();
 
         for (int row = 1; row < 24; ++row) screen.cells[row - 1] = screen.cells[row];
         for (int column = 1; column <= 80; ++column) screen.at(24, column).code = 179;
         backend.present(screen);
-        term.pump(100ms);
+        complete.push_back(term.waitForWrittenOutput());
         scrollBytes = term.output().size();
         term.clearOutput();
 
         const char* status = "Y=31 X= 1 ";
         for (int i = 0; i < 10; ++i) screen.at(25, 70 + i).code = static_cast<std::uint8_t>(status[i]);
         backend.present(screen);
-        term.pump(100ms);
+        complete.push_back(term.waitForWrittenOutput());
         statusBytes = term.output().size();
         backend.stop();
     }
     term.detach();
+    EXPECT_EQ(complete, std::vector<bool>(3, true));
     // The new row alone is 80 characters of 3 bytes each in UTF-8.
     EXPECT_LT(scrollBytes, 2u * 80u * 3u);
     EXPECT_LT(statusBytes, 40u);

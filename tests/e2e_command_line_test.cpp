@@ -96,7 +96,7 @@ protected:
     }
 };
 
-const std::string TRY_HELP = "Try 'formedit --help'.\n";
+const std::string TRY_HELP = "Try 'formedit --help' for more information.\n";
 
 TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithStatusZero) {
     for (const std::vector<std::string>& arguments :

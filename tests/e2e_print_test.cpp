@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/harness/pty_terminal.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -18,18 +19,12 @@ const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT 
 
 class EndToEndPrint : public ::testing::Test {
 protected:
-    std::string directory;
+    ScratchDirectory scratch{CurrentDirectory::Keep};
 
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "formedit-e2e-print-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        setenv("FORMEDIT_PRINTER_TIMEOUT", "2", 1);
-    }
+    void SetUp() override { setenv("FORMEDIT_PRINTER_TIMEOUT", "2", 1); }
     void TearDown() override {
         unsetenv("FORMEDIT_PRINTER");
         unsetenv("FORMEDIT_PRINTER_TIMEOUT");
-        std::filesystem::remove_all(directory);
     }
 
     // PRINT in the main menu, then PRINT, DRAFT and START PRINTING.
@@ -43,7 +38,7 @@ protected:
 };
 
 TEST_F(EndToEndPrint, ACommandGetsTheJobAndItsOutputStaysOffTheScreen) {
-    const std::string job = directory + "/job";
+    const std::string job = scratch.file("job");
     setenv("FORMEDIT_PRINTER", ("|cat > " + job + "; echo out; echo err >&2").c_str(), 1);
     PtyTerminal term(25, 80);
     term.start(FORMEDIT_BINARY, "xterm-256color");
@@ -58,7 +53,7 @@ TEST_F(EndToEndPrint, ACommandGetsTheJobAndItsOutputStaysOffTheScreen) {
 }
 
 TEST_F(EndToEndPrint, AFailingPrinterIsReportedAndTheEditorKeepsRunning) {
-    for (const std::string& destination : {std::string("|false"), std::string("/dev/full"), directory + "/no/such"}) {
+    for (const std::string& destination : {std::string("|false"), std::string("/dev/full"), scratch.file("no/such")}) {
         setenv("FORMEDIT_PRINTER", destination.c_str(), 1);
         PtyTerminal term(25, 80);
         term.start(FORMEDIT_BINARY, "xterm-256color");

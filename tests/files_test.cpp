@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,15 @@
 
 namespace {
 
-void takeFailure(int) {}
-
-// One file after another is written with the handler installed, so that a
-// failure comes back as its number.
+// One file after another is written in a handler scope, so that a failure
+// comes back as its number.
 class FilesTest : public ::testing::Test {
 protected:
     ScratchDirectory scratch;
+    std::optional<ErrorHandlerScope> handler{std::in_place};
 
-    void SetUp() override { setErrorHandler(takeFailure); }
     void TearDown() override {
-        clearErrorHandler();
+        handler.reset();
         closeAllFiles();
     }
 
@@ -194,7 +193,7 @@ TEST_F(FilesTest, AReaderThatGoesAwayFailsTheSaveWithoutEndingTheProgram) {
 }
 
 TEST_F(FilesTest, WithoutAHandlerAFailureEndsTheProgramWithItsReport) {
-    clearErrorHandler();
+    handler.reset();
     try {
         openForReading("missing.txt");
         FAIL() << "the open did not fail";

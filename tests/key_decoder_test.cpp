@@ -8,18 +8,12 @@
 
 #include "console/key_decoder.h"
 #include "console/keys.h"
-#include "console/terminal.h"
+#include "console/terminfo.h"
+#include "tests/console_fixture.h"
 
 namespace {
 
 using Keys = std::vector<std::string>;
-
-std::string ext(int code) {
-    return std::string(1, '\0') + static_cast<char>(code);
-}
-std::string key(int code) {
-    return std::string(1, static_cast<char>(code));
-}
 
 Keys takeAll(KeyDecoder& decoder) {
     Keys keys;
@@ -128,30 +122,30 @@ struct DecodeCase {
 
 const DecodeCase DECODE_CASES[] = {
     {"printable ASCII is itself", {"aZ9 ~"}, false, {"a", "Z", "9", " ", "~"}},
-    {"Enter is 13 and Ctrl+J 10", {"\r\n"}, false, {key(13), key(10)}},
-    {"control bytes are themselves", {"\x01\x03\x1a\x1c"}, false, {key(1), key(3), key(26), key(28)}},
-    {"byte 127 is Backspace", {"\x7f"}, false, {key(CODE_BACKSPACE)}},
+    {"Enter is 13 and Ctrl+J 10", {"\r\n"}, false, {ord(13), ord(10)}},
+    {"control bytes are themselves", {"\x01\x03\x1a\x1c"}, false, {ord(1), ord(3), ord(26), ord(28)}},
+    {"byte 127 is Backspace", {"\x7f"}, false, {ord(CODE_BACKSPACE)}},
     {"byte 0 is dropped", {std::string("a\0b", 3)}, false, {"a", "b"}},
     {"lone Esc waits for the time-out", {"\x1b"}, false, {}},
-    {"lone Esc after the time-out", {"\x1b"}, true, {key(CODE_ESC)}},
+    {"lone Esc after the time-out", {"\x1b"}, true, {ord(CODE_ESC)}},
     {"Esc split from its sequence", {"\x1b", "[A"}, false, {ext(EXT_UP)}},
     {"sequence split in its parameters", {"\x1b[1;", "5D"}, false, {ext(EXT_CTRL_LEFT)}},
     {"Linux F1 split", {"\x1b[", "[", "A"}, false, {ext(EXT_F1)}},
-    {"two Esc keys", {"\x1b\x1b"}, true, {key(CODE_ESC), key(CODE_ESC)}},
-    {"Esc before a sequence", {"\x1b\x1b[B"}, false, {key(CODE_ESC), ext(EXT_DOWN)}},
-    {"Esc then Enter", {"\x1b\r"}, false, {key(CODE_ESC), key(13)}},
-    {"type-ahead keeps its order", {"ab\x1b[Ac\x1bOB\xc3\xa9"}, false, {"a", "b", ext(EXT_UP), "c", ext(EXT_DOWN), key(130)}},
+    {"two Esc keys", {"\x1b\x1b"}, true, {ord(CODE_ESC), ord(CODE_ESC)}},
+    {"Esc before a sequence", {"\x1b\x1b[B"}, false, {ord(CODE_ESC), ext(EXT_DOWN)}},
+    {"Esc then Enter", {"\x1b\r"}, false, {ord(CODE_ESC), ord(13)}},
+    {"type-ahead keeps its order", {"ab\x1b[Ac\x1bOB\xc3\xa9"}, false, {"a", "b", ext(EXT_UP), "c", ext(EXT_DOWN), ord(130)}},
     {"unknown sequence dropped whole", {"\x1b[1;2Ax"}, false, {"x"}},
     {"unknown application-mode key dropped", {"\x1bOEx"}, false, {"x"}},
     {"unknown Linux console key dropped", {"\x1b[[Zx"}, false, {"x"}},
     {"unfinished sequence dropped at the time-out", {"\x1b[12;"}, true, {}},
-    {"sequence cut by a control byte", {"\x1b[12\r"}, false, {key(13)}},
+    {"sequence cut by a control byte", {"\x1b[12\r"}, false, {ord(13)}},
     {"endless parameters dropped", {"\x1b[" + std::string(40, '1'), "z"}, false, {"z"}},
     {"Esc and a letter typed ahead are two keys", {"\x1bxy"}, false, {"\x1b", "x", "y"}},
     {"Esc and a typed character are two keys", {"\x1b\xc3\xa9"}, false, {"\x1b", "\x82"}},
-    {"UTF-8 letter", {"\xc3\xa9"}, false, {key(130)}},
-    {"UTF-8 box character", {"\xe2\x95\x90"}, false, {key(205)}},
-    {"UTF-8 split across reads", {"\xe2", "\x95", "\x90"}, false, {key(205)}},
+    {"UTF-8 letter", {"\xc3\xa9"}, false, {ord(130)}},
+    {"UTF-8 box character", {"\xe2\x95\x90"}, false, {ord(205)}},
+    {"UTF-8 split across reads", {"\xe2", "\x95", "\x90"}, false, {ord(205)}},
     {"character outside the set dropped", {"\xe2\x82\xac" "a"}, false, {"a"}},
     {"pasted arrow glyph is not Esc", {"\xe2\x86\x90"}, true, {}},
     {"no-break space dropped", {"\xc2\xa0"}, true, {}},

@@ -5,6 +5,7 @@
 
 #include "editor/cursor.h"
 #include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 
 namespace {

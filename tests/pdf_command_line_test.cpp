@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/command_line.h"
-#include "tests/temporary_directory.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -43,21 +44,32 @@ TEST(PdfCommandLine, OptionsAndFilesByGnuRules) {
         {{"--output", "a.pdf"}, "out=a.pdf letter"},
         {{"--output=a.pdf"}, "out=a.pdf letter"},
         {{"--out=a.pdf"}, "out=a.pdf letter"},
+        {{"-o", "a.pdf", "-o", "b.pdf"}, "out=b.pdf letter"},
+        {{"-o", "--help"}, "out=--help letter"},
         {{"-o", "-"}, "out=stdout letter"},
         {{"x", "--paper", "a4", "y"}, "out=stdout a4 x y"},
         {{"--paper=A4"}, "out=stdout a4"},
+        {{"--pa=a4"}, "out=stdout a4"},
         {{"--paper=a4", "--paper=letter"}, "out=stdout letter"},
         {{"-", "x"}, "out=stdout letter - x"},
         {{"--", "-o", "--help"}, "out=stdout letter -o --help"},
+        {{"x", "--", "-y", "--paper=a4"}, "out=stdout letter x -y --paper=a4"},
         {{"--help"}, "help"},
         {{"x", "--he", "--bogus"}, "help"},
         {{"--version"}, "version"},
+        {{"a", "--paper", "a4", "b", "--version"}, "version"},
+        {{"--bogus", "--help"}, "error: unrecognized option '--bogus'"},
         {{"-o"}, "error: option requires an argument -- 'o'"},
         {{"--output"}, "error: option '--output' requires an argument"},
+        {{"--out"}, "error: option '--output' requires an argument"},
         {{"--paper", "legal"}, "error: unknown paper 'legal' (letter or a4)"},
         {{"--bogus"}, "error: unrecognized option '--bogus'"},
         {{"-x"}, "error: invalid option -- 'x'"},
+        {{"-xo", "a.pdf"}, "error: invalid option -- 'x'"},
+        {{"--bogus=1"}, "error: unrecognized option '--bogus=1'"},
+        {{"--=a4"}, "error: option '--=a4' is ambiguous"},
         {{"--help=yes"}, "error: option '--help' doesn't allow an argument"},
+        {{"--vers=1"}, "error: option '--version' doesn't allow an argument"},
         {{"--"}, "out=stdout letter"},
     };
     for (const ArgumentCase& c : cases) {
@@ -65,6 +77,13 @@ TEST(PdfCommandLine, OptionsAndFilesByGnuRules) {
         for (const std::string& a : c.arguments) line += a + " ";
         EXPECT_EQ(read(c.arguments), c.reading) << line;
     }
+}
+
+TEST(PdfCommandLine, FilesMayStandBeforeOptionsEvenWithPosixlyCorrectSet) {
+    setenv("POSIXLY_CORRECT", "1", 1);
+    const std::string reading = read({"x", "--paper", "a4", "y", "-o", "a.pdf"});
+    unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(reading, "out=a.pdf a4 x y");
 }
 
 TEST(PdfCommandLine, PercentNStandsForTheNumber) {
@@ -75,15 +94,17 @@ TEST(PdfCommandLine, PercentNStandsForTheNumber) {
     EXPECT_EQ(expandOutputName("plain.pdf", 7), "plain.pdf");
 }
 
-class OutputFileTest : public TemporaryDirectoryTest {
+class OutputFileTest : public ::testing::Test {
 protected:
-    void touch(const std::string& name) const { std::ofstream(path(name)) << "old"; }
+    ScratchDirectory scratch{CurrentDirectory::Keep};
+
+    void touch(const std::string& name) const { std::ofstream(scratch.file(name)) << "old"; }
 
     std::string claim(const std::string& pattern) const {
-        const OutputFile output = createOutputFile(path(pattern));
+        const OutputFile output = createOutputFile(scratch.file(pattern));
         EXPECT_TRUE(output.removeOnFailure);
         close(output.descriptor);
-        return output.name.substr(directory.size() + 1);
+        return output.name.substr(scratch.path().string().size() + 1);
     }
 };
 
@@ -93,23 +114,23 @@ TEST_F(OutputFileTest, EachJobTakesTheSmallestFreeNumber) {
     touch("form-4.pdf");
     EXPECT_EQ(claim("form-%n.pdf"), "form-3.pdf");
     EXPECT_EQ(claim("form-%n.pdf"), "form-5.pdf");
-    std::filesystem::remove(path("form-1.pdf"));
+    std::filesystem::remove(scratch.file("form-1.pdf"));
     EXPECT_EQ(claim("form-%n.pdf"), "form-1.pdf") << "a number set free is taken again";
     // A dangling link holds its name: the PDF never goes where it points.
-    std::filesystem::create_symlink(path("elsewhere.pdf"), path("job-1.pdf"));
+    std::filesystem::create_symlink(scratch.file("elsewhere.pdf"), scratch.file("job-1.pdf"));
     EXPECT_EQ(claim("job-%n.pdf"), "job-2.pdf");
-    EXPECT_FALSE(std::filesystem::exists(path("elsewhere.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("elsewhere.pdf")));
 }
 
 TEST_F(OutputFileTest, AFixedNameIsReplacedAndAMissingDirectoryFails) {
     touch("out.pdf");
     EXPECT_EQ(claim("out.pdf"), "out.pdf");
-    EXPECT_EQ(std::filesystem::file_size(path("out.pdf")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(scratch.file("out.pdf")), 0u);
     try {
-        createOutputFile(path("missing/form-%n.pdf"));
+        createOutputFile(scratch.file("missing/form-%n.pdf"));
         FAIL() << "no failure";
     } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()), path("missing/form-1.pdf") + ": No such file or directory");
+        EXPECT_EQ(std::string(failure.what()), scratch.file("missing/form-1.pdf") + ": No such file or directory");
     }
     // A device is written to, but never removed after a failure.
     const OutputFile device = createOutputFile("/dev/null");

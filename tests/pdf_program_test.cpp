@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -20,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/temporary_directory.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -32,26 +31,20 @@ struct Result {
     std::string err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-class PdfProgramTest : public TemporaryDirectoryTest {
+class PdfProgramTest : public ::testing::Test {
 protected:
+    ScratchDirectory scratch{CurrentDirectory::Keep};
+
     // Runs the program, or a tool, with the bytes on standard input and
     // standard output and error in files (or standard output on `terminal`).
     Result run(const std::vector<std::string>& command, const std::string& input = "", int terminal = -1) const {
-        spit(path("stdin"), input);
+        writeBytes(scratch.file("stdin"), input);
         const pid_t child = fork();
         if (child == 0) {
-            const int in = open(path("stdin").c_str(), O_RDONLY);
-            const int out = terminal >= 0 ? terminal : open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int in = open(scratch.file("stdin").c_str(), O_RDONLY);
+            const int out =
+                terminal >= 0 ? terminal : open(scratch.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(scratch.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
@@ -65,8 +58,8 @@ protected:
         waitpid(child, &status, 0);
         Result result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = terminal >= 0 ? "" : slurp(path("stdout"));
-        result.err = slurp(path("stderr"));
+        result.out = terminal >= 0 ? "" : readBytes(scratch.file("stdout"));
+        result.err = readBytes(scratch.file("stderr"));
         return result;
     }
 
@@ -176,9 +169,10 @@ std::vector<Span> unbrokenStrokes(const Raster& r, bool vertical, Span across, S
 class PdfPageTest : public PdfProgramTest {
 protected:
     Raster rasterize(const std::string& pdf, int dpi) const {
-        const Result result = run({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-singlefile", pdf, path("page")});
+        const Result result =
+            run({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-singlefile", pdf, scratch.file("page")});
         EXPECT_EQ(result.status, 0) << result.err;
-        const std::string image = slurp(path("page.pgm"));
+        const std::string image = readBytes(scratch.file("page.pgm"));
         std::istringstream header(image);
         std::string magic;
         int maxValue = 0;
@@ -192,9 +186,9 @@ protected:
     }
 
     std::string renderForm(Pitch pitch, const std::string& name) const {
-        const Result result = render({"-o", path(name)}, printJob(testForm(), pitch));
+        const Result result = render({"-o", scratch.file(name)}, printJob(testForm(), pitch));
         EXPECT_EQ(result.status, 0) << result.err;
-        return path(name);
+        return scratch.file(name);
     }
 };
 
@@ -224,9 +218,10 @@ TEST_F(PdfPageTest, OneLetterPageWithEmbeddedFonts) {
     EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Creator:         formedit-pdf " FORMEDIT_VERSION), std::string::npos) << info.out;
 
-    const Result a4 = render({"--paper=a4", "-o", path("a4.pdf")}, printJob(testForm(), Pitch::Ten));
+    const Result a4 = render({"--paper=a4", "-o", scratch.file("a4.pdf")}, printJob(testForm(), Pitch::Ten));
     ASSERT_EQ(a4.status, 0) << a4.err;
-    EXPECT_NE(run({"pdfinfo", path("a4.pdf")}).out.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos);
+    EXPECT_NE(run({"pdfinfo", scratch.file("a4.pdf")}).out.find("Page size:       595.276 x 841.89 pts (A4)"),
+              std::string::npos);
 
     // Every font is embedded: the second table row on is one font each.
     const Result fonts = run({"pdffonts", pdf});
@@ -397,63 +392,63 @@ TEST_F(PdfProgramTest, UsageErrorsEndWithStatusTwo) {
 TEST_F(PdfProgramTest, EveryJobKeepsAPdfOfItsOwn) {
     const std::string job = printJob(testForm(), Pitch::Ten, false);
     for (int n = 0; n < 3; ++n) {
-        const Result result = render({"-o", path("form-%n.pdf")}, job);
+        const Result result = render({"-o", scratch.file("form-%n.pdf")}, job);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
     }
     for (const char* name : {"form-1.pdf", "form-2.pdf", "form-3.pdf"}) {
-        EXPECT_NE(run({"pdfinfo", path(name)}).out.find("Pages:           1\n"), std::string::npos) << name;
+        EXPECT_NE(run({"pdfinfo", scratch.file(name)}).out.find("Pages:           1\n"), std::string::npos) << name;
     }
-    EXPECT_FALSE(std::filesystem::exists(path("form-4.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("form-4.pdf")));
 }
 
 TEST_F(PdfProgramTest, FilesAndStandardInputMakeOnePdfOfAllTheirPages) {
-    spit(path("a.prn"), printJob(testForm(), Pitch::Ten));
-    spit(path("b.prn"), printJob(Form{}, Pitch::Twelve) + "last page without a form feed");
-    const Result files = render({"-o", path("both.pdf"), path("a.prn"), path("b.prn")});
+    writeBytes(scratch.file("a.prn"), printJob(testForm(), Pitch::Ten));
+    writeBytes(scratch.file("b.prn"), printJob(Form{}, Pitch::Twelve) + "last page without a form feed");
+    const Result files = render({"-o", scratch.file("both.pdf"), scratch.file("a.prn"), scratch.file("b.prn")});
     ASSERT_EQ(files.status, 0) << files.err;
-    EXPECT_NE(run({"pdfinfo", path("both.pdf")}).out.find("Pages:           3\n"), std::string::npos);
-    const std::string lastPage = run({"pdftotext", "-f", "3", "-l", "3", path("both.pdf"), "-"}).out;
+    EXPECT_NE(run({"pdfinfo", scratch.file("both.pdf")}).out.find("Pages:           3\n"), std::string::npos);
+    const std::string lastPage = run({"pdftotext", "-f", "3", "-l", "3", scratch.file("both.pdf"), "-"}).out;
     EXPECT_NE(lastPage.find("last page without a form feed"), std::string::npos) << lastPage;
 
     // "-" stands for standard input among the files; without -o the PDF
     // goes to standard output.
-    const Result piped = render({path("a.prn"), "-"}, printJob(testForm(), Pitch::Condensed));
+    const Result piped = render({scratch.file("a.prn"), "-"}, printJob(testForm(), Pitch::Condensed));
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.rfind("%PDF-", 0), 0u);
-    spit(path("piped.pdf"), piped.out);
-    EXPECT_NE(run({"pdfinfo", path("piped.pdf")}).out.find("Pages:           2\n"), std::string::npos);
+    writeBytes(scratch.file("piped.pdf"), piped.out);
+    EXPECT_NE(run({"pdfinfo", scratch.file("piped.pdf")}).out.find("Pages:           2\n"), std::string::npos);
 }
 
 TEST_F(PdfProgramTest, FailuresSayWhyAndLeaveNoPdf) {
-    const Result missing = render({"-o", path("out.pdf"), path("missing.prn")});
+    const Result missing = render({"-o", scratch.file("out.pdf"), scratch.file("missing.prn")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "formedit-pdf: " + path("missing.prn") + ": No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(path("out.pdf")));
+    EXPECT_EQ(missing.err, "formedit-pdf: " + scratch.file("missing.prn") + ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("out.pdf")));
 
-    const Result directoryInput = render({"-o", path("out.pdf"), directory});
+    const Result directoryInput = render({"-o", scratch.file("out.pdf"), scratch.path().string()});
     EXPECT_EQ(directoryInput.status, 1);
-    EXPECT_EQ(directoryInput.err, "formedit-pdf: " + directory + ": Is a directory\n");
-    EXPECT_FALSE(std::filesystem::exists(path("out.pdf")));
+    EXPECT_EQ(directoryInput.err, "formedit-pdf: " + scratch.path().string() + ": Is a directory\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("out.pdf")));
 
-    const Result empty = render({"-o", path("form-%n.pdf")}, "\r\n\x1b@");
+    const Result empty = render({"-o", scratch.file("form-%n.pdf")}, "\r\n\x1b@");
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "formedit-pdf: the input holds no page to print\n");
-    EXPECT_FALSE(std::filesystem::exists(path("form-1.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("form-1.pdf")));
 
-    const Result noDirectory = render({"-o", path("none/form-%n.pdf")}, printJob(Form{}, Pitch::Ten));
+    const Result noDirectory = render({"-o", scratch.file("none/form-%n.pdf")}, printJob(Form{}, Pitch::Ten));
     EXPECT_EQ(noDirectory.status, 1);
-    EXPECT_EQ(noDirectory.err, "formedit-pdf: " + path("none/form-1.pdf") + ": No such file or directory\n");
+    EXPECT_EQ(noDirectory.err, "formedit-pdf: " + scratch.file("none/form-1.pdf") + ": No such file or directory\n");
 
     // Without the font nothing is drawn, and the job's name stays free.
-    spit(path("no-fonts.conf"), "<?xml version=\"1.0\"?><fontconfig><dir>" + path("none") + "</dir><cachedir>" +
-                                    path("cache") + "</cachedir></fontconfig>");
-    setenv("FONTCONFIG_FILE", path("no-fonts.conf").c_str(), 1);
-    const Result noFont = render({"-o", path("form-%n.pdf")}, printJob(Form{}, Pitch::Ten));
+    writeBytes(scratch.file("no-fonts.conf"), "<?xml version=\"1.0\"?><fontconfig><dir>" + scratch.file("none") +
+                                                  "</dir><cachedir>" + scratch.file("cache") + "</cachedir></fontconfig>");
+    setenv("FONTCONFIG_FILE", scratch.file("no-fonts.conf").c_str(), 1);
+    const Result noFont = render({"-o", scratch.file("form-%n.pdf")}, printJob(Form{}, Pitch::Ten));
     unsetenv("FONTCONFIG_FILE");
     EXPECT_EQ(noFont.status, 1);
     EXPECT_EQ(noFont.err, "formedit-pdf: the font DejaVu Sans Mono is not installed (Debian package fonts-dejavu-core)\n");
-    EXPECT_FALSE(std::filesystem::exists(path("form-1.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("form-1.pdf")));
 
     // A full disk: the write fails with its reason, and the device stays.
     if (std::filesystem::exists("/dev/full")) {
@@ -474,11 +469,11 @@ TEST_F(PdfProgramTest, HostileStreamsAreSurvived) {
     for (std::size_t i = 0; i < escapes.size(); i += 3) escapes[i] = i % 2 ? '\x1b' : '\n';
     const std::string cut = "text\x1b*\x48\xff\xff" + std::string(100, 'x');
     for (const std::string& stream : {noise, escapes, cut}) {
-        const Result result = render({"-o", path("noise.pdf")}, stream);
+        const Result result = render({"-o", scratch.file("noise.pdf")}, stream);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(run({"pdfinfo", path("noise.pdf")}).status, 0);
+        EXPECT_EQ(run({"pdfinfo", scratch.file("noise.pdf")}).status, 0);
     }
-    EXPECT_NE(run({"pdftotext", path("noise.pdf"), "-"}).out.find("text"), std::string::npos);
+    EXPECT_NE(run({"pdftotext", scratch.file("noise.pdf"), "-"}).out.find("text"), std::string::npos);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(PrintJobTest, TheUserSeesNowPrintingAndTheJobChangesNothing) {
     EXPECT_EQ(FormBuffer[4], formLine("\xda\xc4\xbf \x02name\x01"));
     EXPECT_EQ(row(4), FormBuffer[4]);
     EXPECT_EQ(EditorState.pitchCode, 9);
-    EXPECT_EQ(installedErrorHandler(), nullptr);
+    EXPECT_FALSE(errorHandlerInstalled());
     EXPECT_EQ(backend.bells, 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(PrintJobTest, AFailingPrinterIsReportedAndTheEditorGoesOn) {
         EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); })) << c.story;
         EXPECT_EQ(textAt(MESSAGE_ROW, 1, c.message.size()), c.message) << c.story;
         EXPECT_EQ(backend.bells, 1) << c.story;
-        EXPECT_EQ(installedErrorHandler(), nullptr) << c.story;
+        EXPECT_FALSE(errorHandlerInstalled()) << c.story;
 
         // After a key the main menu comes back over the unchanged form.
         backend.keys.clear();

@@ -19,13 +19,12 @@
 #include "console/files.h"
 #include "console/printer.h"
 #include "console/service_error.h"
-#include "tests/printer_fixture.h"
+#include "tests/scratch_directory.h"
+#include "tests/test_printer.h"
 
 namespace {
 
 using namespace std::literals;
-
-void ignoreError(int) {}
 
 class PrinterTest : public ::testing::Test {
 protected:
@@ -35,26 +34,24 @@ protected:
 
     void SetUp() override {
         printer.install();
-        directory = printer.directory;
+        directory = printer.scratch.path().string();
         printerFile = printer.file;
         setPrinterWidth(255);
     }
     void TearDown() override { printer.remove(); }
 
     static void printTo(const std::string& destination) { TestPrinter::printTo(destination); }
-    static std::string contentOf(const std::string& path) { return TestPrinter::contentOf(path); }
     std::string printed() const { return printer.printed(); }
 
     // The number the work fails with, 0 when it does not fail.
     static int failureOf(const std::function<void()>& work) {
-        setErrorHandler(ignoreError);
+        const ErrorHandlerScope handler;
         int number = 0;
         try {
             work();
         } catch (const ServiceError& failure) {
             number = failure.number;
         }
-        clearErrorHandler();
         return number;
     }
 
@@ -67,7 +64,7 @@ protected:
 
     // Whether the process whose number the command wrote to the file is gone.
     static bool processGone(const std::string& pidFile) {
-        const int pid = std::atoi(contentOf(pidFile).c_str());
+        const int pid = std::atoi(readBytes(pidFile).c_str());
         return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
     }
 };
@@ -131,7 +128,7 @@ TEST_F(PrinterTest, AFileIsCreatedOrAppendedToAndStaysOpenUntilClosed) {
     closePrinterStream();
     std::ofstream(second, std::ios::binary) << "old job ";
     printerWrite("D");
-    EXPECT_EQ(contentOf(second), "old job D");
+    EXPECT_EQ(readBytes(second), "old job D");
     EXPECT_EQ(printed(), "ABC");
 }
 
@@ -142,7 +139,7 @@ TEST_F(PrinterTest, ClosingAllFilesClosesThePrinterStreamToo) {
     closeAllFiles();
     printerWrite("B");
     EXPECT_EQ(printed(), "A");
-    EXPECT_EQ(contentOf(second), "B");
+    EXPECT_EQ(readBytes(second), "B");
 }
 
 TEST_F(PrinterTest, ACommandGetsEachJobOnItsInputAndRunsOncePerJob) {
@@ -152,11 +149,11 @@ TEST_F(PrinterTest, ACommandGetsEachJobOnItsInputAndRunsOncePerJob) {
     printerWriteLine("first job");
     endPrinterJob();
     // The pipe was closed at the end of the job: the command has finished.
-    EXPECT_EQ(contentOf(out), "first job\r\n");
+    EXPECT_EQ(readBytes(out), "first job\r\n");
     printerWrite("second\r");
     endPrinterJob();
-    EXPECT_EQ(contentOf(out), "first job\r\nsecond\r\n");
-    EXPECT_EQ(contentOf(runs), "run\nrun\n");
+    EXPECT_EQ(readBytes(out), "first job\r\nsecond\r\n");
+    EXPECT_EQ(readBytes(runs), "run\nrun\n");
 }
 
 struct FailureCase {
@@ -275,7 +272,7 @@ TEST_F(PrinterTest, TheCommandRunsWithSigpipeAtItsDefaultWhateverTheProgramDoes)
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGPIPE, &previous, nullptr);
 
-    const std::string text = contentOf(status);
+    const std::string text = readBytes(status);
     const unsigned long long bit = 1ULL << (SIGPIPE - 1);
     EXPECT_EQ(signalMask(text, "SigIgn") & bit, 0u) << text;
     EXPECT_EQ(signalMask(text, "SigBlk") & bit, 0u) << text;

@@ -179,7 +179,7 @@ TEST_F(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
     setenv("HOME", (scratch.path() / "no-home").c_str(), 1);
     EXPECT_EQ(rescueForm(), "the edited form could not be saved: Path not found");
     EXPECT_EQ(namesIn("."), std::set<std::string>{"home"});
-    EXPECT_EQ(installedErrorHandler(), nullptr);
+    EXPECT_FALSE(errorHandlerInstalled());
     // The file channel is free: a save works as before.
     openForWriting("after.frm");
     writeLine("x");

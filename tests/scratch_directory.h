@@ -1,6 +1,7 @@
-// A fresh directory for a test, made the current directory while it lives,
-// and the helpers that write, read and list files byte for byte or run a
-// step in a child process (to drop privileges or limit file sizes).
+// A fresh directory for a test, removed with all it holds at the end, and
+// the helpers that write, read and list files byte for byte or run a step
+// in a child process (to drop privileges or limit file sizes). It needs
+// nothing of the program, so tests of every layer and of formedit-pdf use it.
 #pragma once
 
 #include <sys/mount.h>
@@ -12,31 +13,41 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
+
+// Whether a scratch directory is the current directory while it lives.
+enum class CurrentDirectory { Enter, Keep };
 
 class ScratchDirectory {
 public:
-    ScratchDirectory() {
+    // Makes the directory under the system's temporary directory; by default
+    // it is the current directory until the object ends.
+    explicit ScratchDirectory(CurrentDirectory current = CurrentDirectory::Enter) {
         const std::filesystem::path base = std::filesystem::temp_directory_path();
         std::string pattern = (base / "formedit-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
+        if (current == CurrentDirectory::Enter) {
+            previous_ = std::filesystem::current_path();
+            std::filesystem::current_path(path_);
+        }
     }
     ~ScratchDirectory() {
         std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
+        if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The full name of a file or directory inside, as a string.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
     std::filesystem::path path_;
-    std::filesystem::path previous_;
+    std::filesystem::path previous_;  // empty when the current directory was kept
 };
 
 // A small file system of its own on a new directory, so that a disk fills

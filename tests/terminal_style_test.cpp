@@ -3,7 +3,7 @@
 // others are translated from the PC's colour order to curses'.
 #include <gtest/gtest.h>
 
-#include "console/terminal.h"
+#include "console/terminfo.h"
 
 namespace {
 

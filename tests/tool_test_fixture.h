@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/main_loop.h"
+#include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 
 class ToolTest : public EditorTest {

@@ -8,7 +8,8 @@
 
 #include "console/console.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/menu_table.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 
@@ -18,13 +19,12 @@ struct BoxStyle {
     unsigned char topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
 };
 
-// The styles of MENU_BOX items 1 (SINGLE) and 2 (DOUBLE); item 3 uses the
-// drawing character for every part.
-constexpr std::array<BoxStyle, 2> BOX_STYLES = {{
+// The styles of the MENU_BOX items BOX_SINGLE and BOX_DOUBLE;
+// BOX_DRAW_CHARACTER uses the drawing character for every part.
+constexpr std::array<BoxStyle, BOX_DOUBLE> BOX_STYLES = {{
     {218, 191, 192, 217, 196, 179},
     {201, 187, 200, 188, 205, 186},
 }};
-constexpr int DRAW_CHARACTER_ITEM = 3;
 
 // The marks that show the corners on the screen until the frame covers them.
 constexpr unsigned char UPPER_LEFT_MARK = 218;
@@ -65,7 +65,7 @@ std::optional<BoxStyle> chooseStyle() {
     for (;;) {
         const int choice = askForChoice("Line Type: ", MENU_BOX, false);
         if (choice == 0) return std::nullopt;
-        if (choice != DRAW_CHARACTER_ITEM) return BOX_STYLES[choice - 1];
+        if (choice != BOX_DRAW_CHARACTER) return BOX_STYLES[choice - 1];
         if (drawCharChosen()) {
             const unsigned char c = drawCharCode();
             return BoxStyle{c, c, c, c, c, c};

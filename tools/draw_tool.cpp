@@ -13,12 +13,11 @@
 #include "console/line_input.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
+#include "editor/menu_table.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 
 namespace {
-
-enum DrawItem { DRAW_ITEM = 1, CHARACTER_ITEM, CODE_LIST_ITEM, MAIN_MENU_ITEM };
 
 constexpr std::string_view MENU_PROMPT = "Enter character or code to draw with. ";
 constexpr std::string_view CODE_LIST_PROMPT = "Enter character or code to draw with: ";
@@ -156,13 +155,13 @@ void codeListScreen() {
 void drawTool() {
     for (;;) {
         switch (askForChoice("", MENU_DRAW)) {
-        case DRAW_ITEM:
+        case DRAW_DRAW:
             if (!EditorState.drawChar.empty() || askForDrawChar(true)) placeDrawChar();
             break;
-        case CHARACTER_ITEM:
+        case DRAW_CHARACTER:
             if (askForDrawChar(false)) placeDrawChar();
             break;
-        case CODE_LIST_ITEM:
+        case DRAW_CODE_LIST:
             codeListScreen();
             break;
         default:

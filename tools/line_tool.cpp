@@ -10,7 +10,8 @@
 #include "console/console.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/menu_table.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 
@@ -39,8 +40,6 @@ constexpr JunctionTable END_JUNCTIONS = {{
     {{186, 182, 185}, 182, 185},
 }};
 
-enum LineItem { SINGLE_ITEM = 1, DOUBLE_ITEM, DRAW_CHARACTER_ITEM, MAIN_MENU_ITEM };
-
 constexpr unsigned char SINGLE_FILL = 196;
 constexpr unsigned char DOUBLE_FILL = 205;
 
@@ -64,9 +63,9 @@ unsigned char endCharacter(const JunctionTable& table, const LineType& type, int
 std::optional<LineType> chooseLineType() {
     for (;;) {
         switch (askForChoice("Line type: ", MENU_LINE, false)) {
-        case SINGLE_ITEM: return LineType{SINGLE_FILL, true, false};
-        case DOUBLE_ITEM: return LineType{DOUBLE_FILL, true, true};
-        case DRAW_CHARACTER_ITEM:
+        case LINE_SINGLE: return LineType{SINGLE_FILL, true, false};
+        case LINE_DOUBLE: return LineType{DOUBLE_FILL, true, true};
+        case LINE_DRAW_CHARACTER:
             if (drawCharChosen()) return LineType{drawCharCode(), false, false};
             break;
         default: return std::nullopt;

@@ -8,14 +8,12 @@
 #include "console/conversions.h"
 #include "console/line_input.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "editor/menu_table.h"
+#include "editor/undo.h"
 #include "editor/message_line.h"
 #include "tools/tool_steps.h"
 
 namespace {
-
-enum RepositionItem { YES_ITEM = 1, NO_ITEM };
-enum HowItem { CENTER_ITEM = 1, RESPOSITON_ITEM };
 
 constexpr double CENTRE_COLUMN = 40;
 constexpr double CENTRE_DIVISOR = 2;
@@ -64,18 +62,18 @@ void textTool() {
             fastPrint(formLine, s.cursorRow, 1);
             return;
         }
-        if (answer == NO_ITEM) {
+        if (answer == YES_NO_NO) {
             writeIntoForm(s.cursorLine, s.cursorColumn, text);
             // Erasing while typing blanked cells of the row; show the form there.
             fastPrint(FormBuffer[s.cursorLine], s.cursorRow, 1);
             return;
         }
         const int how = askForChoice("", MENU_TEXT, false);
-        if (how == CENTER_ITEM) {
+        if (how == TEXT_CENTER) {
             fastPrint(formLine, s.cursorRow, 1);
             s.cursorColumn = centredColumn(length);
             fastPrint(text, s.cursorRow, s.cursorColumn);
-        } else if (how == RESPOSITON_ITEM) {
+        } else if (how == TEXT_RESPOSITON) {
             if (!markNewPosition(length)) {
                 cancelCommand();
                 return;

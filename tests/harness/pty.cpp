@@ -63,13 +63,21 @@ void Pty::start(const std::vector<std::string>& argv, const std::string& term, c
     }
 }
 
-void Pty::send(std::string_view bytes) {
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
+
+}  // namespace
+
+void Pty::send(std::string_view bytes) { writeAll(master_, bytes); }
+
+void Pty::writeAsProgram(std::string_view bytes) { writeAll(slave_, bytes); }
 
 bool Pty::readOnce(int timeoutMs) {
     if (master_ < 0) {

@@ -38,6 +38,8 @@ public:
     void onOutput(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
     void send(std::string_view bytes);
+    // Writes on the slave side, as the program there does.
+    void writeAsProgram(std::string_view bytes);
     // Waits up to the time-out for output and reads what is there; false
     // when nothing came.
     bool readOnce(int timeoutMs);

@@ -1,6 +1,7 @@
 #include "tests/harness/pty_terminal.h"
 
 #include <algorithm>
+#include <string>
 
 PtyTerminal::PtyTerminal(int rows, int columns) : pty_(rows, columns), emulator_(rows, columns) {
     initialModes_ = pty_.slaveModes();
@@ -32,6 +33,16 @@ bool PtyTerminal::waitUntil(const std::function<bool()>& condition, std::chrono:
         if (left.count() <= 0) return false;
         pty_.readOnce(static_cast<int>(std::min<long>(left.count(), 50)));
     }
+}
+
+bool PtyTerminal::waitForWrittenOutput(std::chrono::milliseconds timeout) {
+    const std::string title = "formedit-harness-mark-" + std::to_string(++marks_);
+    const std::string mark = "\x1b]2;" + title + "\x07";
+    pty_.writeAsProgram(mark);
+    if (!waitUntil([&] { return emulator_.title() == title; }, timeout)) return false;
+    const std::size_t at = output_.rfind(mark);
+    if (at != std::string::npos) output_.erase(at, mark.size());
+    return true;
 }
 
 void PtyTerminal::resize(int rows, int columns) {

@@ -48,6 +48,12 @@ public:
     // Reads output until the condition holds or the time-out passes; true
     // if it came to hold.
     bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // For a backend attached in this process: reads until every byte it has
+    // written so far is on the emulator's screen. A mark (a window title of
+    // its own) goes out after those bytes, and the wait ends when the
+    // emulator shows it; the mark is left out of output(). True if it came
+    // within the time-out.
+    bool waitForWrittenOutput(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Changes the terminal size, as a window resize does.
     void resize(int rows, int columns);
     // Waits until the program has stopped itself (after a stop signal);
@@ -91,4 +97,5 @@ private:
     Emulator emulator_;
     termios initialModes_{};
     std::string output_;
+    int marks_ = 0;  // the marks sent by waitForWrittenOutput
 };

@@ -1,0 +1,178 @@
+// Reads terminfo entries into plain records. The entry is loaded, read and
+// unloaded again, so no curses state outlives a call and the record alone
+// describes the terminal. Parameterised capabilities are kept as formats:
+// expandCapability fills them in without curses, cheaply enough to do it on
+// every cursor move, so the renderer needs nothing but the record.
+#include "console/terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "console/terminfo_strings.h"
+
+namespace {
+
+// Curses colour numbers of the PC colours 0-7 (blue, green, cyan, red, ...).
+constexpr int CURSES_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The DECSCUSR numbers of the cursor shapes.
+constexpr int SHAPE_CODE[CURSOR_SHAPES] = {0, 2, 4};
+
+// The terminfo names of the extended keys.
+struct TerminfoKey {
+    const char* name;
+    int code;
+};
+constexpr TerminfoKey TERMINFO_KEYS[] = {
+    {"kcuu1", EXT_UP},     {"kcud1", EXT_DOWN},     {"kcub1", EXT_LEFT},      {"kcuf1", EXT_RIGHT},
+    {"khome", EXT_HOME},   {"kend", EXT_END},       {"kpp", EXT_PGUP},        {"knp", EXT_PGDN},
+    {"kich1", EXT_INS},    {"kdch1", EXT_DEL},      {"kf1", EXT_F1},          {"kf2", EXT_F1 + 1},
+    {"kf3", EXT_F1 + 2},   {"kf4", EXT_F1 + 3},     {"kf5", EXT_F1 + 4},      {"kf6", EXT_F1 + 5},
+    {"kf7", EXT_F1 + 6},   {"kf8", EXT_F1 + 7},     {"kf9", EXT_F1 + 8},      {"kf10", EXT_F10},
+    {"kf11", EXT_F11},     {"kf12", EXT_F12},       {"kLFT5", EXT_CTRL_LEFT}, {"kRIT5", EXT_CTRL_RIGHT},
+    {"kEND5", EXT_CTRL_END}, {"kHOM5", EXT_CTRL_HOME}, {"kNXT5", EXT_CTRL_PGDN},
+};
+
+// The string capability of the loaded entry, or null when it has none.
+const char* capability(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+    return value;
+}
+
+// The string capability ready to send; empty when the entry has none.
+std::string capabilityText(const char* name) {
+    const char* value = capability(name);
+    return value != nullptr ? withoutPadding(value) : "";
+}
+
+bool hasFlag(const char* name) { return tigetflag(name) > 0; }
+
+// Runs the reading with the entry of the terminal type loaded, and puts back
+// whatever entry was loaded before. False when the type is unknown.
+template <typename Read>
+bool withEntry(const char* terminalType, Read read) {
+    TERMINAL* previous = cur_term;
+    int status = 0;
+    if (setupterm(terminalType, STDOUT_FILENO, &status) != OK) {
+        set_curterm(previous);
+        return false;
+    }
+    read();
+    TERMINAL* loaded = set_curterm(previous);
+    if (loaded != previous) del_curterm(loaded);
+    return true;
+}
+
+void readStrings(TerminalCapabilities& caps) {
+    caps.clear = capabilityText("clear");
+    caps.eraseLine = capabilityText("el");
+    caps.scrollForward = capabilityText("ind");
+    caps.scrollBack = capabilityText("ri");
+    caps.resetStyle = capabilityText("sgr0");
+    caps.bold = capabilityText("bold");
+    caps.reverse = capabilityText("rev");
+    caps.blink = capabilityText("blink");
+    caps.hideCursor = capabilityText("civis");
+    caps.showCursor = capabilityText("cnorm");
+    caps.enterScreen = capabilityText("smcup");
+    caps.leaveScreen = capabilityText("rmcup");
+    caps.ringBell = capabilityText("bel");
+    if (caps.ringBell.empty()) caps.ringBell = capabilityText("flash");
+    caps.marginsOff = capabilityText("rmam");
+    caps.marginsOn = capabilityText("smam");
+    caps.home = capabilityText("home");
+    caps.carriageReturn = capabilityText("cr");
+    caps.cursorLeft = capabilityText("cub1");
+    caps.cursorAddress = capabilityText("cup");
+    caps.columnAddress = capabilityText("hpa");
+    caps.cursorRight = capabilityText("cuf");
+    caps.scrollRegion = capabilityText("csr");
+    caps.setForeground = capabilityText("setaf");
+    caps.setBackground = capabilityText("setab");
+    caps.lastCellScrolls = hasFlag("am") && !hasFlag("xenl");
+    caps.entryRows = tigetnum("lines");
+    caps.entryColumns = tigetnum("cols");
+}
+
+// The cursor shapes go by DECSCUSR, which xterm and tmux take whether or not
+// their entries list it (as Ss).
+void readCursorShapes(std::string_view typeName, TerminalCapabilities& caps) {
+    const bool shapes = capability("Ss") != nullptr || typeName.rfind("xterm", 0) == 0 || typeName.rfind("tmux", 0) == 0;
+    for (int shape = 0; shape < CURSOR_SHAPES; ++shape) {
+        caps.cursorShapes[shape] = shapes ? "\x1b[" + std::to_string(SHAPE_CODE[shape]) + " q" : "";
+    }
+}
+
+// The colours, and the style and glyph of every attribute and code.
+void readStyles(TerminalCapabilities& caps) {
+    const int colours = tigetnum("colors");
+    caps.colours = colours > 0 && !caps.setForeground.empty() && !caps.setBackground.empty() ? colours : 0;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const TerminalStyle style = terminalStyle(attribute, caps.colours);
+        caps.styles[static_cast<std::size_t>(attribute)] = style;
+        caps.erasesLikeBlank[static_cast<std::size_t>(attribute)] = style.background < 0 && !style.reverse;
+    }
+    for (int code = 0; code < 256; ++code) caps.glyphs[static_cast<std::size_t>(code)] = utf8Bytes(cp437Glyph(code));
+}
+
+std::vector<KeySequence> loadedKeySequences() {
+    std::vector<KeySequence> sequences;
+    for (const TerminfoKey& key : TERMINFO_KEYS) {
+        if (const char* bytes = capability(key.name)) sequences.push_back({bytes, key.code});
+    }
+    return sequences;
+}
+
+}  // namespace
+
+TerminalStyle terminalStyle(int attribute, int colours) {
+    TerminalStyle style;
+    style.blink = (attribute & 0x80) != 0;
+    const int foreground = attribute & 0x0f;
+    const int background = (attribute >> 4) & 0x07;
+    if (colours <= 0) {
+        style.reverse = background != 0;
+        style.bold = foreground >= 8;
+        return style;
+    }
+    switch (attribute & 0x7f) {
+    case 0x07: return style;
+    case 0x70: style.reverse = true; return style;
+    case 0x0f: style.bold = true; return style;
+    default: break;
+    }
+    style.foreground = CURSES_COLOUR[foreground & 7];
+    style.background = CURSES_COLOUR[background];
+    if (foreground >= 8) {
+        if (colours >= 16) {
+            style.foreground += 8;
+        } else {
+            style.bold = true;
+        }
+    }
+    return style;
+}
+
+bool loadTerminalCapabilities(const char* terminalType, TerminalCapabilities& caps) {
+    return withEntry(terminalType, [&] {
+        caps = TerminalCapabilities{};
+        readStrings(caps);
+        const char* type = terminalType != nullptr ? terminalType : std::getenv("TERM");
+        readCursorShapes(type != nullptr ? type : "", caps);
+        readStyles(caps);
+    });
+}
+
+std::vector<KeySequence> terminfoKeySequences(const char* terminalType) {
+    std::vector<KeySequence> sequences;
+    withEntry(terminalType, [&] { sequences = loadedKeySequences(); });
+    return sequences;
+}
