@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/file_names.h"
+#include "version_notice.h"
 
 #ifndef FORMEDIT_VERSION
 #error "FORMEDIT_VERSION must be defined by the build"
@@ -256,7 +257,7 @@ std::string usageText() {
            "Full documentation: man formedit\n";
 }
 
-std::string versionText() { return "formedit " FORMEDIT_VERSION "\n"; }
+std::string versionText() { return "formedit " FORMEDIT_VERSION "\n" FORMEDIT_VERSION_NOTICE; }
 
 std::string usageErrorText(const std::string& problem) {
     return "formedit: " + problem + "\nTry 'formedit --help' for more information.\n";
