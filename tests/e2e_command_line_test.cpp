@@ -342,6 +342,28 @@ TEST_F(CommandLineRun, ADashReadsTheFormToExportOrTheTextToImportFromStandardInp
     EXPECT_FALSE(fs::exists(scratch.path() / "tab.frm"));
 }
 
+TEST_F(CommandLineRun, TheExampleFormsAreFormFilesThatComeBackWholeThroughTheirText) {
+    for (const char* name : {"invoice.frm", "delivery-note.frm", "timesheet.frm"}) {
+        const std::string example = std::string(FORMEDIT_EXAMPLES) + "/" + name;
+        const std::string bytes = readBytes(example);
+        // 55 records of 80 characters and CR LF, none of which breaks a
+        // record when it is loaded.
+        ASSERT_EQ(bytes.size(), 55u * 82u) << name;
+        for (std::size_t line = 0; line < 55; ++line) {
+            const std::string record = bytes.substr(line * 82, 80);
+            EXPECT_EQ(bytes.substr(line * 82 + 80, 2), "\r\n") << name << " line " << line + 1;
+            EXPECT_EQ(record.find_first_of("\n\r\x1a"s + '\0'), std::string::npos) << name << " line " << line + 1;
+        }
+        // Each holds boxes: the double or single corners of code page 437.
+        EXPECT_NE(bytes.find_first_of("\xc9\xda"), std::string::npos) << name;
+        const ProgramRun exported = run({"--export", example});
+        ASSERT_EQ(exported.status, 0) << name << ": " << exported.err;
+        writeBytes("example.txt", exported.out);
+        ASSERT_EQ(run({"--import", "example.txt", "copy.frm"}).status, 0) << name;
+        EXPECT_EQ(readBytes("copy.frm"), bytes) << name;
+    }
+}
+
 TEST_F(CommandLineRun, ImportFillsShortAndMissingLinesAndDropsCarriageReturns) {
     writeBytes("note.txt", "Name:\r\n\r\n  \u2554\u2550\u2557");
     const ProgramRun imported = run({"--import", "note.txt", "note.frm"});
