@@ -20,8 +20,21 @@ install_missing() {
 # formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
 # through fontconfig. Its tests read the PDFs with poppler-utils.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev poppler-utils dpkg-dev file groff-base)
+# ./package: dpkg-buildflags and dpkg-shlibdeps, and file for CPack.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The tests; the clang build also needs the runtime of the clang installed
+# (clang_runtime_package), whose name depends on its version.
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian "${PACKAGE_PACKAGES[@]}")
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
+
+# The package of the sanitizer and fuzzer runtime that belongs to the clang
+# on the PATH: libclang-rt-N-dev for clang version N.
+clang_runtime_package() {
+  local major
+  major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  [ -n "$major" ] || { echo "cannot tell the version of clang" >&2; return 1; }
+  echo "libclang-rt-$major-dev"
+}
 
 # Configures and builds one build folder. Every folder is given each option
 # of the project, so that no build inherits another's cached choices.
@@ -36,9 +49,23 @@ configure_and_build() {
 
 # The options of each build: ./run's release build in build/, ./test's in
 # build/test, the clang build with the sanitizers and the fuzz targets that
-# ./test and fuzz/run share in build/clang, and bench/run's in build/bench.
+# ./test and fuzz/run share in build/clang, bench/run's in build/bench, and
+# ./package's in build/package (package_build).
 RUN_BUILD=(build)
 TEST_BUILD=(build/test -DBUILD_TESTING=ON -DFORMEDIT_ASSERTIONS=ON -DFORMEDIT_WERROR=ON)
 CLANG_BUILD=(build/clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DFORMEDIT_SANITIZE=ON
   -DFORMEDIT_FUZZ=ON -DFORMEDIT_ASSERTIONS=ON -DFORMEDIT_WERROR=ON)
 BENCH_BUILD=(build/bench -DFORMEDIT_BENCH=ON)
+
+# The options of the package build: a release build with the flags that
+# dpkg-buildflags gives Debian's own packages with every hardening feature
+# (fortify, stack protector, relro, bindnow), and the Maintainer of
+# FORMEDIT_MAINTAINER when it is set, else the default of CMakeLists.txt.
+package_build() {
+  local flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
+  local maintainer=(-UFORMEDIT_MAINTAINER)
+  [ -n "${FORMEDIT_MAINTAINER:-}" ] && maintainer=("-DFORMEDIT_MAINTAINER=$FORMEDIT_MAINTAINER")
+  PACKAGE_BUILD=(build/package -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    "-DCMAKE_CXX_FLAGS=$("${flags[@]}" CPPFLAGS) $("${flags[@]}" CXXFLAGS)"
+    "-DCMAKE_EXE_LINKER_FLAGS=$("${flags[@]}" LDFLAGS)" "${maintainer[@]}")
+}

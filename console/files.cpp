@@ -280,6 +280,17 @@ void openForReading(std::string_view name) {
     Channel.path = path;
 }
 
+void openStandardInputForReading() {
+    closeAllFiles();
+    // A copy of the descriptor, so that closing the channel leaves standard
+    // input open.
+    const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) failFromErrno(errno, FileOperation::Reading, "-", "opening standard input");
+    Channel.mode = ChannelMode::Reading;
+    Channel.fd = fd;
+    Channel.path.assign(1, '-');  // the name of standard input in messages
+}
+
 void writeLine(std::string_view text) {
     if (Channel.mode != ChannelMode::Writing) failService(BAD_FILE_NAME_OR_NUMBER, "writing a line");
     putBytes(text);

@@ -23,6 +23,9 @@ bool createForWriting(const std::string& path);
 
 // Opens an existing regular file from its start; anything else gives 75.
 void openForReading(std::string_view name);
+// Opens standard input for readLine, whatever it is: a pipe, a terminal or
+// a file. closeAllFiles leaves standard input itself open.
+void openStandardInputForReading();
 
 // The text's bytes, then CR LF.
 void writeLine(std::string_view text);

@@ -36,19 +36,26 @@ constexpr milliseconds LONGEST_WAIT{30'000};
 constexpr milliseconds REAPING_WAIT{2'000};
 
 constexpr std::string_view DEFAULT_DEVICES[] = {"/dev/usb/lp0", "/dev/lp0"};
+// The most bytes of a command's standard error that are kept; the rest is
+// read and dropped, so that the command never waits for the editor.
+constexpr std::size_t KEPT_ERROR_BYTES = 1024;
 
 int printerWidth = WIDTH_AT_START;
+CommandErrors commandErrors = CommandErrors::Collected;
 
 // The open stream: the descriptor the bytes go to, the command reading them
-// when jobs go to a command, and the printable bytes sent since the last
-// carriage return.
+// when jobs go to a command with the pipe its standard error is collected
+// from, and the printable bytes sent since the last carriage return.
 struct PrinterStream {
     int fd = -1;
     pid_t command = -1;
+    int errors = -1;
     int column = 0;
 };
 
 PrinterStream printer;
+// The start of what the command of the last job wrote on its standard error.
+std::string collectedErrors;
 
 // How long the printer may take no byte, and a command may take to finish:
 // FORMEDIT_PRINTER_TIMEOUT seconds when that is a number above 0 and at most
@@ -91,22 +98,57 @@ void openPath(const std::string& path, bool create) {
     printer.fd = fd;
 }
 
+// Reads what the command has written on its standard error so far, without
+// waiting, keeping the first KEPT_ERROR_BYTES; at its end the pipe is closed.
+void drainCommandErrors() {
+    while (printer.errors >= 0) {
+        char buffer[512];
+        const ssize_t n = read(printer.errors, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
+            close(printer.errors);
+            printer.errors = -1;
+            return;
+        }
+        const std::size_t room = KEPT_ERROR_BYTES - std::min(KEPT_ERROR_BYTES, collectedErrors.size());
+        collectedErrors.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    }
+}
+
+// Waits the given time, taking in the command's errors as they come.
+void pauseCollecting(milliseconds pause) {
+    if (printer.errors < 0) {
+        std::this_thread::sleep_for(pause);
+        return;
+    }
+    pollfd errors{printer.errors, POLLIN, 0};
+    if (poll(&errors, 1, static_cast<int>(pause.count())) > 0) drainCommandErrors();
+}
+
 // Starts the command under the shell with its standard input on a pipe. Its
-// output is dropped, since the terminal belongs to the editor; it runs in a
-// process group of its own, so that stopping it stops its children too, and
-// with SIGPIPE at its default, whatever the editor does with that signal.
+// output is dropped, and its standard error collected unless it is passed
+// on, since the terminal belongs to the editor; it runs in a process group
+// of its own, so that stopping it stops its children too, and with SIGPIPE
+// at its default, whatever the editor does with that signal.
 void startCommand(const std::string& command) {
     if (command.find_first_not_of(" \t") == std::string::npos) {
         failService(DEVICE_UNAVAILABLE, "starting the printer command");
     }
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) failService(DEVICE_UNAVAILABLE, "opening a pipe to the printer command");
+    int errorEnds[2] = {-1, -1};
+    if (commandErrors == CommandErrors::Collected && pipe2(errorEnds, O_CLOEXEC) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        failService(DEVICE_UNAVAILABLE, "opening a pipe from the printer command");
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (errorEnds[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -129,29 +171,29 @@ void startCommand(const std::string& command) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(ends[0]);
+    if (errorEnds[1] >= 0) close(errorEnds[1]);
     if (failure != 0) {
         close(ends[1]);
+        if (errorEnds[0] >= 0) close(errorEnds[0]);
         failService(DEVICE_UNAVAILABLE, "starting the printer command " + command);
     }
     fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    if (errorEnds[0] >= 0) fcntl(errorEnds[0], F_SETFL, fcntl(errorEnds[0], F_GETFL) | O_NONBLOCK);
     printer.fd = ends[1];
     printer.command = pid;
+    printer.errors = errorEnds[0];
 }
 
 // Opens the stream where FORMEDIT_PRINTER says, or on the first printer
 // device there is. Only a path the user named is created when it is missing:
 // a device node is never made into a file.
 void openPrinterStream() {
-    const char* named = std::getenv("FORMEDIT_PRINTER");
-    const std::string destination = named == nullptr ? std::string() : std::string(named);
-    if (destination.starts_with('|')) {
-        startCommand(destination.substr(1));
-    } else if (!destination.empty()) {
-        openPath(destination, true);
+    collectedErrors.clear();
+    const PrinterDestination destination = printerDestination();
+    if (destination.name.starts_with('|')) {
+        startCommand(destination.name.substr(1));
     } else {
-        const auto present = std::find_if(std::begin(DEFAULT_DEVICES), std::end(DEFAULT_DEVICES),
-                                          [](std::string_view path) { return access(path.data(), F_OK) == 0; });
-        openPath(std::string(present == std::end(DEFAULT_DEVICES) ? DEFAULT_DEVICES[1] : *present), false);
+        openPath(destination.name, destination.chosen);
     }
 }
 
@@ -177,11 +219,17 @@ void sendBytes(std::string_view bytes) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (left <= milliseconds{0}) failService(DEVICE_TIMEOUT, "sending to the printer");
         if (pollSaidReady) {
-            std::this_thread::sleep_for(std::min(left, milliseconds{20}));
+            pauseCollecting(std::min(left, milliseconds{20}));
             pollSaidReady = false;
         } else {
-            pollfd waiting{printer.fd, POLLOUT, 0};
-            pollSaidReady = poll(&waiting, 1, static_cast<int>(left.count())) > 0;
+            // A command that writes its errors while it takes no input
+            // waits for them to be read.
+            pollfd waiting[2] = {{printer.fd, POLLOUT, 0}, {printer.errors, POLLIN, 0}};
+            const nfds_t count = printer.errors >= 0 ? 2 : 1;
+            if (poll(waiting, count, static_cast<int>(left.count())) > 0) {
+                pollSaidReady = (waiting[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+                if (waiting[1].revents != 0) drainCommandErrors();
+            }
         }
     }
 }
@@ -201,7 +249,7 @@ bool commandEnded(pid_t command, milliseconds allowed, int& status) {
         }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<milliseconds>(deadline - now)));
+        pauseCollecting(std::min(pause, std::chrono::duration_cast<milliseconds>(deadline - now)));
         pause = std::min(pause * 2, milliseconds{20});
     }
 }
@@ -214,7 +262,44 @@ void stopCommand(pid_t command) {
     commandEnded(command, REAPING_WAIT, status);
 }
 
+// Takes in the last of the command's errors, then closes their pipe.
+void finishCollecting() {
+    drainCommandErrors();
+    if (printer.errors >= 0) close(printer.errors);
+    printer.errors = -1;
+}
+
+// The first line of the text that holds more than blanks, with its control
+// characters as blanks and without blanks at its ends.
+std::string firstLine(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+        }
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos) return line.substr(first, line.find_last_not_of(' ') + 1 - first);
+        start = end + 1;
+    }
+    return {};
+}
+
 }  // namespace
+
+PrinterDestination printerDestination() {
+    const char* named = std::getenv("FORMEDIT_PRINTER");
+    if (named != nullptr && *named != '\0') return {named, true};
+    const auto present = std::find_if(std::begin(DEFAULT_DEVICES), std::end(DEFAULT_DEVICES),
+                                      [](std::string_view path) { return access(path.data(), F_OK) == 0; });
+    return {std::string(present == std::end(DEFAULT_DEVICES) ? DEFAULT_DEVICES[1] : *present), false};
+}
+
+void setPrinterCommandErrors(CommandErrors where) { commandErrors = where; }
+
+std::string printerCommandMessage() { return firstLine(collectedErrors); }
 
 void setPrinterWidth(int width) {
     assert(width >= 1 && width <= UNLIMITED_WIDTH);
@@ -253,12 +338,13 @@ void endPrinterJob() {
     if (printer.command < 0) return;
     const pid_t command = printer.command;
     close(printer.fd);
-    printer = PrinterStream{};
+    printer.fd = -1;
     int status = 0;
-    if (!commandEnded(command, printerTimeout(), status)) {
-        stopCommand(command);
-        failService(DEVICE_TIMEOUT, "waiting for the printer command");
-    }
+    const bool ended = commandEnded(command, printerTimeout(), status);
+    if (!ended) stopCommand(command);
+    finishCollecting();
+    printer = PrinterStream{};
+    if (!ended) failService(DEVICE_TIMEOUT, "waiting for the printer command");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         failService(DEVICE_FAULT, "waiting for the printer command");
     }
@@ -266,6 +352,7 @@ void endPrinterJob() {
 
 void closePrinterStream() {
     if (printer.command >= 0) stopCommand(printer.command);
+    finishCollecting();
     if (printer.fd >= 0) close(printer.fd);
     printer = PrinterStream{};
 }

@@ -4,6 +4,7 @@
 // or "|" and a shell command, which takes each job on its standard input.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The printer line width. With 255 the stream adds no line end of its own;
@@ -18,6 +19,27 @@ void setPrinterWidth(int width);
 void printerWrite(std::string_view text);
 // printerWrite of the text, then a carriage return and one line feed.
 void printerWriteLine(std::string_view text);
+
+// Where print jobs go: FORMEDIT_PRINTER's value (a path, or "|" and a
+// command) when it is set and not empty; otherwise the first printer device
+// there is, or /dev/lp0 when there is none.
+struct PrinterDestination {
+    std::string name;
+    bool chosen = false;  // named by FORMEDIT_PRINTER
+};
+PrinterDestination printerDestination();
+
+// What becomes of a printer command's standard error: collected, for the
+// editor, whose terminal it must never reach; or passed on to the program's
+// own standard error, where a run without the screen shows it. Collected
+// until set; the setting holds for every later command.
+enum class CommandErrors { Collected, PassedOn };
+void setPrinterCommandErrors(CommandErrors where);
+
+// The first line that the command of the last job wrote on its standard
+// error while it was collected, control characters as blanks; empty when it
+// wrote none or the job went to a device or a file.
+std::string printerCommandMessage();
 
 // Ends a print job. A command's pipe is closed and the command waited for,
 // so that a spooler prints the job: 25 when it ends with a non-zero status,

@@ -132,8 +132,12 @@ void writeFormFile() {
 }
 
 void readFormFile(FormLines& lines) {
-    for (int n = 1; n <= FORM_LINES; ++n) lines[n] = formLineOf("");
     openForReading(EditorState.formFileName);
+    readFormLines(lines);
+}
+
+void readFormLines(FormLines& lines) {
+    for (int n = 1; n <= FORM_LINES; ++n) lines[n] = formLineOf("");
     try {
         for (int n = 1; n <= FORM_LINES; ++n) lines[n] = formLineOf(readLine(FORM_COLUMNS));
     } catch (const ServiceError& failure) {

@@ -21,5 +21,7 @@ void loadForm();
 // one is wholly on the disk. readFormFile reads that file into the lines by
 // the reading rules: the first 80 characters of each of its first 55 lines,
 // filled with blanks, and blank lines after the end of its data.
+// readFormLines does the same with the file that is already open for reading.
 void writeFormFile();
 void readFormFile(FormLines& lines);
+void readFormLines(FormLines& lines);

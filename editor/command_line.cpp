@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/file_names.h"
+#include "version_notice.h"
 
 #ifndef FORMEDIT_VERSION
 #error "FORMEDIT_VERSION must be defined by the build"
@@ -235,18 +236,20 @@ std::string usageText() {
            "writes to FILE when there is no such file yet.\n"
            "\n"
            "  -h, --help             show this help and exit\n"
-           "  -V, --version          show the version and exit\n"
+           "  -V, --version          show the version and licence and exit\n"
            "      --print            print each FILE as PRINT does, one job each,\n"
            "                         without the screen\n"
            "      --quality=QUALITY  draft (the default) or final\n"
            "      --pitch=PITCH      10 (the default), 12 or condensed\n"
            "      --export           write FORM on standard output as UTF-8 text\n"
            "      --import           save the UTF-8 text file TEXT as the form FORM\n"
+           "A FORM to export or a TEXT to import named '-' is read from standard input.\n"
            "\n"
            "Environment:\n"
            "  FORMEDIT_PRINTER          where print jobs go: a printer device or a file,\n"
            "                            or '|' and a command that takes each job on its\n"
-           "                            standard input, such as '|lp -o raw'\n"
+           "                            standard input, such as '|lp -o raw'; its errors\n"
+           "                            go to standard error under --print\n"
            "  FORMEDIT_PRINTER_TIMEOUT  seconds, at most 30 (the default), to wait for a\n"
            "                            printer that takes no byte\n"
            "\n"
@@ -256,7 +259,7 @@ std::string usageText() {
            "Full documentation: man formedit\n";
 }
 
-std::string versionText() { return "formedit " FORMEDIT_VERSION "\n"; }
+std::string versionText() { return "formedit " FORMEDIT_VERSION "\n" FORMEDIT_VERSION_NOTICE; }
 
 std::string usageErrorText(const std::string& problem) {
     return "formedit: " + problem + "\nTry 'formedit --help' for more information.\n";

@@ -29,7 +29,8 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help, ending in a line end.
 std::string usageText();
-// The text of --version: its first line is "formedit" and the version.
+// The text of --version: "formedit" and the version, then the copyright
+// and the licence.
 std::string versionText();
 // The two lines a usage error writes on standard error.
 std::string usageErrorText(const std::string& problem);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "console/file_names.h"
 #include "console/files.h"
@@ -58,9 +59,32 @@ Failure failureOf(Work work) {
     return failure;
 }
 
-int report(const std::string& name, const Failure& failure) {
+// The name that stands for standard input in place of a file.
+constexpr std::string_view STANDARD_INPUT = "-";
+
+// One failure on standard error: "formedit: NAME: message", where NAME is
+// the file, or "printing FORM: PRINTER" for a printer's failure; advice, when
+// there is some, on a line of its own after it.
+int report(const std::string& name, const Failure& failure, const std::string& advice = {}) {
     std::fprintf(stderr, "formedit: %s: %s\n", name.c_str(), failure.message.c_str());
+    if (!advice.empty()) std::fprintf(stderr, "formedit: %s\n", advice.c_str());
     return FAILURE_STATUS;
+}
+
+// What the user can do about a printer that failed, when it is something
+// other than trying again: choose a printer when none was named and there is
+// no printer device, or join the printers' group when a device refused.
+std::string printerAdvice(const Failure& failure, const PrinterDestination& printer) {
+    if (failure.number == DEVICE_UNAVAILABLE && !printer.chosen) {
+        return "no printer device found; choose where jobs go with FORMEDIT_PRINTER: a device, a file, "
+               "'|lp -o raw' for a CUPS queue, or '|formedit-pdf -o form.pdf' for a PDF";
+    }
+    struct stat status {};
+    if (failure.number == PERMISSION_DENIED && !printer.name.starts_with('|') &&
+        stat(printer.name.c_str(), &status) == 0 && S_ISCHR(status.st_mode)) {
+        return "printer devices usually belong to the group lp: join it (sudo adduser $USER lp) and log in again";
+    }
+    return {};
 }
 
 // The code page 437 name of a form file named on the command line, which
@@ -83,48 +107,72 @@ Failure loadNamedForm(const std::string& name) {
     return failed;
 }
 
+// Loads the form to export: the named file, or standard input for "-".
+Failure loadExportedForm(const std::string& name) {
+    if (name != STANDARD_INPUT) return loadNamedForm(name);
+    FormLines loaded;
+    const Failure failed = failureOf([&loaded] {
+        openStandardInputForReading();
+        readFormLines(loaded);
+    });
+    if (failed.number == 0) FormBuffer = loaded;
+    return failed;
+}
+
+// A printer command's errors go to standard error, where the user of a run
+// without the screen sees why a job failed.
 int printForms(const CommandLine& line) {
     buildPrinterCodes();
     setPrinterWidth(255);
+    setPrinterCommandErrors(CommandErrors::PassedOn);
     EditorState.pitchCode = line.pitchCode;
     int status = 0;
+    bool advised = false;
     for (const std::string& name : line.operands) {
-        Failure failed = loadNamedForm(name);
-        if (failed.number == 0) failed = failureOf([&line] { sendFormToPrinter(line.printQuality); });
-        if (failed.number != 0) status = report(name, failed);
+        if (const Failure failed = loadNamedForm(name); failed.number != 0) {
+            status = report(name, failed);
+            continue;
+        }
+        const Failure failed = failureOf([&line] { sendFormToPrinter(line.printQuality); });
+        if (failed.number == 0) continue;
+        const PrinterDestination printer = printerDestination();
+        const std::string advice = advised ? std::string() : printerAdvice(failed, printer);
+        advised = advised || !advice.empty();
+        status = report("printing " + name + ": " + printer.name, failed, advice);
     }
     closeAllFiles();
     return status;
 }
 
 int exportForm(const std::string& name) {
-    const Failure failed = loadNamedForm(name);
+    const Failure failed = loadExportedForm(name);
     if (failed.number != 0) return report(name, failed);
     return writeStandardOutput(formAsText(FormBuffer));
 }
 
-// Reads at most TEXT_LIMIT bytes of the text file.
+// Reads at most TEXT_LIMIT bytes of the text file, or of standard input for
+// "-", which stays open.
 Failure readText(const std::string& path, std::string& text) {
     const auto failure = [&path](int error) {
         const int number = failureNumber(error, FileOperation::Reading, path);
         return Failure{number, std::string(serviceErrorMessage(number))};
     };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool standardInput = path == STANDARD_INPUT;
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failure(errno);
+    const auto finish = [&](Failure result) {
+        if (!standardInput) close(fd);
+        return result;
+    };
     char buffer[4096];
     while (text.size() < TEXT_LIMIT) {
         const ssize_t n = read(fd, buffer, std::min(sizeof buffer, TEXT_LIMIT - text.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            return failure(error);
-        }
+        if (n < 0) return finish(failure(errno));
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fd);
-    return {};
+    return finish({});
 }
 
 int importForm(const std::string& textName, const std::string& formFile) {

@@ -15,7 +15,9 @@
 void openStartFile(const std::string& name);
 
 // Runs --print, --export or --import; the exit status. Each failure is one
-// line on standard error.
+// line on standard error, with a line of advice after a printer failure the
+// user can do something about. A FORM to export or a TEXT to import named
+// "-" is read from standard input.
 int runWithoutScreen(const CommandLine& line);
 
 // Writes the text on standard output; the exit status, 1 with a report on

@@ -11,6 +11,17 @@ constexpr int FORM_COLUMNS = 80;
 constexpr int VIEW_ROWS = 24;
 constexpr int MESSAGE_ROW = 25;
 
+// Codes that a form file does not give back as they were saved: a line feed
+// or a carriage return splits the form's line in the file, and Ctrl+Z ends
+// the file's data.
+constexpr std::array<int, 3> UNLOADABLE_CODES = {10, 13, 26};
+constexpr bool isUnloadableCode(int code) {
+    for (const int unloadable : UNLOADABLE_CODES) {
+        if (code == unloadable) return true;
+    }
+    return false;
+}
+
 // FORM_LINES lines numbered from 1.
 struct FormLines {
     std::array<std::string, FORM_LINES> lines;

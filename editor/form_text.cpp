@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "console/cp437.h"
@@ -41,11 +42,13 @@ std::string codePointName(char32_t c) {
     return name;
 }
 
-// Why a character cannot stand in a form.
-std::string refusal(char32_t c) {
+// Why a character cannot stand in a form; code is its form code, or -1.
+std::string refusal(char32_t c, int code) {
     if (c == U'\t') return "tab character";
     if (isControl(c)) return "control character " + codePointName(c);
-    return "'" + utf8Bytes(c) + "' (" + codePointName(c) + ") has no code page 437 form";
+    const std::string shown = "'" + utf8Bytes(c) + "' (" + codePointName(c) + ")";
+    if (code >= 0) return shown + " is code " + std::to_string(code) + ", which a form file cannot hold";
+    return shown + " has no code page 437 form";
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ TextProblem formFromText(std::string_view text, FormLines& form) {
         char32_t c = 0;
         if (!decodeUtf8(text, i, c)) return {line, column, "invalid UTF-8"};
         const int code = isControl(c) ? -1 : formCode(c);
-        if (code < 0) return {line, column, refusal(c)};
+        if (code < 0 || isUnloadableCode(code)) return {line, column, refusal(c, code)};
         form[line][column - 1] = static_cast<char>(code);
         ++column;
     }

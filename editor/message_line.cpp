@@ -21,6 +21,7 @@ void showMessageAndWait(std::string_view message) {
     clearMessageLine();
     beep();
     printText(message);
+    blankRowBehind(currentColumn() - 1);
     EditorState.lastKey = waitKey();
 }
 

@@ -11,8 +11,9 @@
 constexpr int PROMPT_COLUMNS = 63;
 
 void clearMessageLine();
-// Clears the prompt area, beeps, shows the message from column 1 and waits
-// for an ordinary key, which it stores in lastKey.
+// Clears the prompt area, beeps, shows the message from column 1 (a message
+// longer than the prompt area blanks the rest of the row) and waits for an
+// ordinary key, which it stores in lastKey.
 void showMessageAndWait(std::string_view message);
 void reportNoDrawChar();
 void reportCursorError();

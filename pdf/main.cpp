@@ -14,6 +14,7 @@
 #include "pdf/command_line.h"
 #include "pdf/escp_interpreter.h"
 #include "pdf/pdf_renderer.h"
+#include "version_notice.h"
 
 #ifndef FORMEDIT_VERSION
 #error "FORMEDIT_VERSION must name the version of the program"
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (invocation.mode == RunMode::Version) {
-        std::printf("%s %s\n", PROGRAM, FORMEDIT_VERSION);
+        std::printf("%s %s\n%s", PROGRAM, FORMEDIT_VERSION, FORMEDIT_VERSION_NOTICE);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (invocation.output.empty() && isatty(STDOUT_FILENO)) {

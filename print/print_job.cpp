@@ -5,8 +5,10 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/file_names.h"
 #include "console/printer.h"
 #include "console/service_error.h"
 #include "editor/form_model.h"
@@ -33,9 +35,22 @@ std::array<std::string, 256> characterTranslation() {
     return printed;
 }
 
-// The printer's failure and a wait for a key.
+constexpr std::string_view PRINTER_ERROR = "Printer error: ";
+constexpr std::string_view PRESS_ANY_KEY = ".  Press <ANY KEY> ";
+// The most columns the reason may take, so that the report fits the row.
+constexpr std::size_t REASON_WIDTH = SCREEN_COLUMNS - PRINTER_ERROR.size() - PRESS_ANY_KEY.size();
+
+// The printer's failure and a wait for a key. What a printer command said
+// on its standard error tells more than the number's message ("lp: The
+// printer or class does not exist"), so its first line stands in its place,
+// in code page 437 and cut at the end to fit the row.
 void reportPrinterError(int number) {
-    showMessageAndWait("Printer error: " + std::string(serviceErrorMessage(number)) + ".  Press <ANY KEY> ");
+    std::string reason = shownName(printerCommandMessage());
+    if (reason.ends_with('.')) reason.pop_back();
+    if (reason.empty()) reason = serviceErrorMessage(number);
+    // With the full stop after it, ".." makes the three dots of a cut text.
+    if (reason.size() > REASON_WIDTH) reason = reason.substr(0, REASON_WIDTH - 2) + "..";
+    showMessageAndWait(std::string(PRINTER_ERROR) + reason + std::string(PRESS_ANY_KEY));
 }
 
 }  // namespace

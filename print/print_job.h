@@ -3,7 +3,8 @@
 #pragma once
 
 // The PRINT item of the PRINT menu; ends in the main loop. A printer that
-// fails stops the job, which is reported on the message row.
+// fails stops the job, which is reported on the message row, with the first
+// line of a printer command's errors when it wrote some.
 void printJob();
 
 // Sends the form as one job in the quality (the item QUALITY_DRAFT or

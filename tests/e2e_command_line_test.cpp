@@ -5,6 +5,8 @@
 // started with a FILE.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,20 +34,32 @@ struct ProgramRun {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// How a run is set up besides its arguments and directory.
+struct RunSetting {
+    Environment environment;
+    // What the program reads on standard input, through a pipe.
+    std::string input;
+    // A file for standard output instead of the pipe that is read back.
+    const char* standardOutput = nullptr;
+    // The user and group the program runs as; -1 for the test's own.
+    int user = -1;
+};
+
 // Runs formedit with the arguments in the directory, with no terminal at
 // all, and collects what it writes; the status is 128 + n for a signal.
 ProgramRun runFormedit(const std::vector<std::string>& arguments, const fs::path& directory = fs::current_path(),
-                       const Environment& environment = {}, const char* standardOutput = nullptr) {
+                       const RunSetting& setting = {}) {
+    int in[2];
     int out[2];
     int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe failed";
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe failed";
     const pid_t child = fork();
     if (child == 0) {
         setsid();
-        const int input = open("/dev/null", O_RDONLY);
-        dup2(input, 0);
-        if (standardOutput != nullptr) {
-            dup2(open(standardOutput, O_WRONLY), 1);
+        dup2(in[0], 0);
+        close(in[1]);
+        if (setting.standardOutput != nullptr) {
+            dup2(open(setting.standardOutput, O_WRONLY), 1);
         } else {
             dup2(out[1], 1);
         }
@@ -53,16 +67,23 @@ ProgramRun runFormedit(const std::vector<std::string>& arguments, const fs::path
         close(out[0]);
         close(err[0]);
         if (chdir(directory.c_str()) != 0) _exit(126);
+        if (setting.user >= 0 && (setgid(setting.user) != 0 || setuid(setting.user) != 0)) _exit(126);
         unsetenv("TERM");
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : setting.environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(FORMEDIT_BINARY)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(FORMEDIT_BINARY, argv.data());
         _exit(127);
     }
+    close(in[0]);
     close(out[1]);
     close(err[1]);
+    // The inputs of the tests fit into the pipe whole.
+    if (write(in[1], setting.input.data(), setting.input.size()) != static_cast<ssize_t>(setting.input.size())) {
+        ADD_FAILURE() << "the input did not fit into the pipe";
+    }
+    close(in[1]);
     ProgramRun run;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
@@ -92,11 +113,31 @@ class CommandLineRun : public ::testing::Test {
 protected:
     ScratchDirectory scratch;
     ProgramRun run(const std::vector<std::string>& arguments, const Environment& environment = {}) {
-        return runFormedit(arguments, scratch.path(), environment);
+        RunSetting setting;
+        setting.environment = environment;
+        return runFormedit(arguments, scratch.path(), setting);
+    }
+    // A run with the text on standard input.
+    ProgramRun runReading(const std::vector<std::string>& arguments, const std::string& input) {
+        RunSetting setting;
+        setting.input = input;
+        return runFormedit(arguments, scratch.path(), setting);
+    }
+    // A run as the unprivileged user nobody, printing to the printer.
+    ProgramRun printAsNobody(const std::string& printer) {
+        RunSetting setting;
+        setting.environment = {{"FORMEDIT_PRINTER", printer}};
+        setting.user = 65534;
+        return runFormedit({"--print", "a.frm"}, scratch.path(), setting);
     }
 };
 
 const std::string TRY_HELP = "Try 'formedit --help' for more information.\n";
+const std::string COPYRIGHT_NOTICE =
+    "Copyright (C) 2026 the formedit developers.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithStatusZero) {
     for (const std::vector<std::string>& arguments :
@@ -107,16 +148,20 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithStatusZero) {
         EXPECT_NE(help.out.find("FORMEDIT_PRINTER"), std::string::npos);
         EXPECT_EQ(help.err, "");
     }
+    // The version, then the copyright and the licence as GNU programs give
+    // them.
     for (const char* option : {"--version", "-V"}) {
         const ProgramRun version = run({option});
         EXPECT_EQ(version.status, 0) << option;
-        EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "formedit " FORMEDIT_VERSION) << option;
+        EXPECT_EQ(version.out, "formedit " FORMEDIT_VERSION "\n" + COPYRIGHT_NOTICE) << option;
         EXPECT_EQ(version.err, "");
     }
 }
 
 TEST_F(CommandLineRun, AHelpThatCannotBeWrittenIsAFailure) {
-    const ProgramRun help = runFormedit({"--help"}, scratch.path(), {}, "/dev/full");
+    RunSetting fullDisk;
+    fullDisk.standardOutput = "/dev/full";
+    const ProgramRun help = runFormedit({"--help"}, scratch.path(), fullDisk);
     EXPECT_EQ(help.status, 1);
     EXPECT_TRUE(help.err.starts_with("formedit: write error: ")) << help.err;
 }
@@ -182,18 +227,68 @@ TEST_F(CommandLineRun, PrintNeedsNoTerminalAndSendsNothingForAFileItCannotRead) 
     EXPECT_EQ(readBytes(printer), expected);
 }
 
-TEST_F(CommandLineRun, PrintReportsAPrinterThatFailsWithTheMessageOfItsError) {
+TEST_F(CommandLineRun, PrintNamesTheFormAndThePrinterThatFailed) {
     writeBytes("a.frm", formFile());
+    const std::string nowhere = (scratch.path() / "nowhere" / "printer").string();
     const std::vector<std::pair<std::string, std::string>> printers = {
         {"/dev/full", "Out of paper"},
         {"|exit 3", "Device fault"},
-        {(scratch.path() / "nowhere" / "printer").string(), "Device unavailable"},
+        {nowhere, "Device unavailable"},
     };
     for (const auto& [printer, message] : printers) {
         const ProgramRun print = run({"--print", "a.frm", "a.frm"}, {{"FORMEDIT_PRINTER", printer}});
         EXPECT_EQ(print.status, 1) << printer;
-        EXPECT_EQ(print.err, "formedit: a.frm: " + message + "\nformedit: a.frm: " + message + "\n");
+        const std::string line = "formedit: printing a.frm: " + printer + ": " + message + "\n";
+        EXPECT_EQ(print.err, line + line);
     }
+}
+
+TEST_F(CommandLineRun, APrinterCommandsOwnMessageReachesStandardError) {
+    writeBytes("a.frm", formFile());
+    const std::string spooler = "|cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1";
+    const ProgramRun print = run({"--print", "a.frm"}, {{"FORMEDIT_PRINTER", spooler}});
+    EXPECT_EQ(print.status, 1);
+    EXPECT_EQ(print.out, "");
+    EXPECT_EQ(print.err, "lp: The printer or class does not exist.\nformedit: printing a.frm: " + spooler +
+                             ": Device fault\n");
+}
+
+TEST_F(CommandLineRun, WithNoPrinterAtAllOneLineSaysHowToChooseOne) {
+    if (fs::exists("/dev/usb/lp0") || fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has a printer device";
+    writeBytes("a.frm", formFile());
+    const std::string failed = "formedit: printing a.frm: /dev/lp0: Device unavailable\n";
+    const std::string advice =
+        "formedit: no printer device found; choose where jobs go with FORMEDIT_PRINTER: a device, a file, "
+        "'|lp -o raw' for a CUPS queue, or '|formedit-pdf -o form.pdf' for a PDF\n";
+    // Once a run, however many forms fail; an empty variable is no choice.
+    for (const Environment& environment : {Environment{}, Environment{{"FORMEDIT_PRINTER", ""}}}) {
+        const ProgramRun print = run({"--print", "a.frm", "a.frm"}, environment);
+        EXPECT_EQ(print.status, 1);
+        EXPECT_EQ(print.err, failed + advice + failed);
+    }
+}
+
+TEST_F(CommandLineRun, ADeviceThatRefusesTheUserPointsToThePrintersGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+    // A node of the null device that only root may open: harmless if it
+    // were ever written.
+    const std::string device = (scratch.path() / "lp0").string();
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) GTEST_SKIP() << "no device nodes here";
+    writeBytes("a.frm", formFile());
+    fs::permissions(scratch.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(scratch.path() / "a.frm", fs::perms::all, fs::perm_options::add);
+    const ProgramRun print = printAsNobody(device);
+    EXPECT_EQ(print.status, 1);
+    EXPECT_EQ(print.err, "formedit: printing a.frm: " + device +
+                             ": Permission denied\nformedit: printer devices usually belong to the group lp: "
+                             "join it (sudo adduser $USER lp) and log in again\n");
+
+    // A plain file that may not be written is no matter for the group.
+    const std::string file = (scratch.path() / "jobs").string();
+    writeBytes(file, "");
+    fs::permissions(file, fs::perms::owner_read);
+    const ProgramRun refused = printAsNobody(file);
+    EXPECT_EQ(refused.err, "formedit: printing a.frm: " + file + ": Permission denied\n");
 }
 
 TEST_F(CommandLineRun, ExportWritesEachCharacterAsItsGlyphWithoutTrailingBlanks) {
@@ -229,6 +324,46 @@ TEST_F(CommandLineRun, ExportThenImportGivesBackTheSameFile) {
     EXPECT_EQ(readBytes("copy.frm"), original);
 }
 
+TEST_F(CommandLineRun, ADashReadsTheFormToExportOrTheTextToImportFromStandardInput) {
+    const std::string form = formFile({{1, "\xc9\xcd\xbb Order"}, {3, "\xc8\xcd\xbc"}});
+    writeBytes("order.frm", form);
+    const ProgramRun named = run({"--export", "order.frm"});
+    const ProgramRun piped = runReading({"--export", "-"}, form);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, named.out);
+
+    const ProgramRun imported = runReading({"--import", "-", "copy.frm"}, named.out);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readBytes("copy.frm"), form);
+
+    const ProgramRun refused = runReading({"--import", "-", "tab.frm"}, "a\tb\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "-:1:2: tab character\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "tab.frm"));
+}
+
+TEST_F(CommandLineRun, TheExampleFormsAreFormFilesThatComeBackWholeThroughTheirText) {
+    for (const char* name : {"invoice.frm", "delivery-note.frm", "timesheet.frm"}) {
+        const std::string example = std::string(FORMEDIT_EXAMPLES) + "/" + name;
+        const std::string bytes = readBytes(example);
+        // 55 records of 80 characters and CR LF, none of which breaks a
+        // record when it is loaded.
+        ASSERT_EQ(bytes.size(), 55u * 82u) << name;
+        for (std::size_t line = 0; line < 55; ++line) {
+            const std::string record = bytes.substr(line * 82, 80);
+            EXPECT_EQ(bytes.substr(line * 82 + 80, 2), "\r\n") << name << " line " << line + 1;
+            EXPECT_EQ(record.find_first_of("\n\r\x1a"s + '\0'), std::string::npos) << name << " line " << line + 1;
+        }
+        // Each holds boxes: the double or single corners of code page 437.
+        EXPECT_NE(bytes.find_first_of("\xc9\xda"), std::string::npos) << name;
+        const ProgramRun exported = run({"--export", example});
+        ASSERT_EQ(exported.status, 0) << name << ": " << exported.err;
+        writeBytes("example.txt", exported.out);
+        ASSERT_EQ(run({"--import", "example.txt", "copy.frm"}).status, 0) << name;
+        EXPECT_EQ(readBytes("copy.frm"), bytes) << name;
+    }
+}
+
 TEST_F(CommandLineRun, ImportFillsShortAndMissingLinesAndDropsCarriageReturns) {
     writeBytes("note.txt", "Name:\r\n\r\n  \u2554\u2550\u2557");
     const ProgramRun imported = run({"--import", "note.txt", "note.frm"});
@@ -249,6 +384,9 @@ TEST_F(CommandLineRun, EachRefusedImportNamesLineAndColumnAndLeavesTheFormFileAl
         {"\x1b[1m\n", "1:1: control character U+001B"},
         {"caf\u00e9 \u20ac5\n", "1:6: '\u20ac' (U+20AC) has no code page 437 form"},
         {"\u00e9\xe9t\u00e9\n", "1:2: invalid UTF-8"},
+        {"Total \u2192 12\n", "1:7: '\u2192' (U+2192) is code 26, which a form file cannot hold"},
+        {"a\n \u266a b\n", "2:2: '\u266a' (U+266A) is code 13, which a form file cannot hold"},
+        {"\u25d9\n", "1:1: '\u25d9' (U+25D9) is code 10, which a form file cannot hold"},
         {std::string(81, '-') + "\n", "1:81: line longer than 80 characters"},
         {fiftySixLines, "56:1: more than 55 lines"},
     };

@@ -52,6 +52,22 @@ TEST_F(EndToEndPrint, ACommandGetsTheJobAndItsOutputStaysOffTheScreen) {
     EXPECT_EQ(term.waitExit(), 0);
 }
 
+TEST_F(EndToEndPrint, ASpoolersOwnMessageIsTheReasonOnRow25) {
+    setenv("FORMEDIT_PRINTER", "|cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1", 1);
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    printInDraft(term);
+    ASSERT_TRUE(term.waitForText(25, "Printer error: lp: The printer or class does not exist.  Press <ANY KEY>"))
+        << term.rowText(25);
+    // Nothing of it anywhere else on the screen.
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.rowText(r), std::string(80, ' ')) << r;
+    term.send("x");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    quit(term);
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
 TEST_F(EndToEndPrint, AFailingPrinterIsReportedAndTheEditorKeepsRunning) {
     for (const std::string& destination : {std::string("|false"), std::string("/dev/full"), scratch.file("no/such")}) {
         setenv("FORMEDIT_PRINTER", destination.c_str(), 1);

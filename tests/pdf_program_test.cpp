@@ -362,6 +362,12 @@ TEST_F(PdfProgramTest, VersionAndHelp) {
     const Result version = render({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "formedit-pdf " FORMEDIT_VERSION);
+    // The copyright and the licence follow, as GNU programs give them.
+    EXPECT_NE(version.out.find("\nCopyright (C) 2026 the formedit developers.\n"
+                               "License MIT: <https://opensource.org/licenses/MIT>.\n"),
+              std::string::npos)
+        << version.out;
+    EXPECT_TRUE(version.out.ends_with("\nThere is NO WARRANTY, to the extent permitted by law.\n")) << version.out;
     const Result help = render({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: formedit-pdf [OPTION]... [FILE]...\n", 0), 0u) << help.out;

@@ -215,6 +215,8 @@ TEST_F(PrintJobTest, AFailingPrinterIsReportedAndTheEditorGoesOn) {
         {"a device out of paper", "/dev/full", "Printer error: Out of paper.  Press <ANY KEY> "},
         {"a command that fails at once", "|false", "Printer error: Device fault.  Press <ANY KEY> "},
         {"a command that never reads", "|sleep 30", "Printer error: Device timeout.  Press <ANY KEY> "},
+        {"a spooler that says why", "|echo 'lp: The printer or class does not exist.' >&2; exit 1",
+         "Printer error: lp: The printer or class does not exist.  Press <ANY KEY> "},
     };
     for (const PrinterFailure& c : cases) {
         startAfresh();
@@ -239,6 +241,18 @@ TEST_F(PrintJobTest, AFailingPrinterIsReportedAndTheEditorGoesOn) {
         EXPECT_EQ(FormBuffer[2], formLine("unsaved work")) << c.story;
         EXPECT_EQ(row(2), FormBuffer[2]) << c.story;
     }
+}
+
+TEST_F(PrintJobTest, ACommandsLongMessageIsCutToFitTheRowInCodePage437) {
+    // 61 characters, an e acute among them: the report keeps the first 44,
+    // then "...", and ends at column 80 over the status line.
+    const std::string said = "caf\u00e9: " + std::string(55, 'x');
+    printTo("|echo '" + said + "' >&2; exit 1");
+    queue({ENTER, ENTER, "x"});
+    ASSERT_FALSE(runsOutOfKeys([] { printJob(); }));
+    const std::string expected = "Printer error: caf\x82: " + std::string(38, 'x') + "...  Press <ANY KEY> ";
+    ASSERT_EQ(expected.size(), 80u);
+    EXPECT_EQ(textAt(MESSAGE_ROW, 1, 80), expected);
 }
 
 TEST_F(PrintJobTest, AfterAFailureTheNextJobGoesOutWhole) {

@@ -3,6 +3,7 @@
 // takes one job each time, and the numbered failures of printers that fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -241,6 +242,91 @@ TEST_F(PrinterTest, ACommandThatTakesNothingTimesOutAndIsStopped) {
     EXPECT_EQ(failureOf(sendBigJob), 24);
     closePrinterStream();
     EXPECT_TRUE(processGone(pidFile));
+}
+
+struct CommandMessageCase {
+    const char* story;
+    std::string command;
+    int number;
+    std::string message;
+};
+
+TEST_F(PrinterTest, ACommandsErrorsAreCollectedAndTheirFirstLineKept) {
+    const std::vector<CommandMessageCase> cases = {
+        {"a spooler that refuses the job", "|cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1",
+         25, "lp: The printer or class does not exist."},
+        {"one that stops at once", "|echo 'no queue' >&2; exit 1", 25, "no queue"},
+        {"blank lines first, control codes and blanks at the ends",
+         "|cat >/dev/null; printf '\\n  \\n\\t\\033[1mbad\\033[0m news  \\nmore\\n' >&2; exit 2", 25,
+         "[1mbad [0m news"},
+        {"a command that succeeds, its message kept all the same", "|cat >/dev/null; echo 'queued' >&2", 0, "queued"},
+        {"a command that writes no errors", "|exit 1", 25, ""},
+    };
+    for (const CommandMessageCase& c : cases) {
+        closePrinterStream();
+        printTo(c.command);
+        EXPECT_EQ(failureOf([] {
+                      printerWriteLine("job");
+                      endPrinterJob();
+                  }),
+                  c.number)
+            << c.story;
+        EXPECT_EQ(printerCommandMessage(), c.message) << c.story;
+    }
+
+    // A job to a file has no command, so nothing of the last one's is left.
+    closePrinterStream();
+    printTo(printerFile);
+    printerWriteLine("job");
+    EXPECT_EQ(printerCommandMessage(), "");
+}
+
+TEST_F(PrinterTest, ACommandThatWritesMuchOnItsErrorsBeforeReadingIsNotKeptWaiting) {
+    // 200 kB of errors fill any pipe: unless they are read while the job is
+    // sent, the command never reads its input and the job times out. Only
+    // the start of them is kept.
+    const std::string out = directory + "/out";
+    printTo("|head -c 200000 /dev/zero | tr '\\0' x >&2; cat > " + out);
+    EXPECT_EQ(failureOf(sendBigJob), 0);
+    EXPECT_EQ(std::filesystem::file_size(out), 1000u * 1002u);
+    EXPECT_EQ(printerCommandMessage(), std::string(1024, 'x'));
+}
+
+TEST_F(PrinterTest, PassedOnACommandsErrorsGoToTheProgramsStandardError) {
+    const std::string errors = directory + "/errors";
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    setPrinterCommandErrors(CommandErrors::PassedOn);
+    printTo("|cat >/dev/null; echo 'lp: no such queue' >&2; exit 1");
+    const int number = failureOf([] {
+        printerWriteLine("job");
+        endPrinterJob();
+    });
+    setPrinterCommandErrors(CommandErrors::Collected);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_EQ(number, 25);
+    EXPECT_EQ(readBytes(errors), "lp: no such queue\n");
+    EXPECT_EQ(printerCommandMessage(), "");
+}
+
+TEST_F(PrinterTest, TheDestinationIsTheVariableOrElseTheFirstPrinterDevice) {
+    printTo("|lp -o raw");
+    EXPECT_EQ(printerDestination().name, "|lp -o raw");
+    EXPECT_TRUE(printerDestination().chosen);
+    const std::string device = std::filesystem::exists("/dev/usb/lp0") ? "/dev/usb/lp0" : "/dev/lp0";
+    for (const char* unchosen : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+        if (unchosen == nullptr) {
+            unsetenv("FORMEDIT_PRINTER");
+        } else {
+            printTo(unchosen);
+        }
+        EXPECT_EQ(printerDestination().name, device);
+        EXPECT_FALSE(printerDestination().chosen);
+    }
 }
 
 // The SigIgn or SigBlk mask of /proc/PID/status, from the copy in the file.

@@ -2,8 +2,6 @@
 // placing and removing with Enter, and the code list screen.
 #include "tools/draw_tool.h"
 
-#include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -28,9 +26,6 @@ constexpr int CODE_LIST_LOWEST_CODE = 32;
 constexpr int HIGHEST_CODE = 254;
 // A single typed character below this code is taken as itself.
 constexpr int TYPED_CHARACTER_LIMIT = 127;
-// Codes that would not load back as saved: a line feed or a carriage return
-// splits the form's line in its file, and Ctrl+Z ends the file's data.
-constexpr std::array<int, 3> UNLOADABLE_CODES = {10, 13, 26};
 
 // What an entry at either prompt names.
 struct Entry {
@@ -44,7 +39,7 @@ Entry readEntry(const std::string& text, int lowest) {
     const bool single = text.size() == 1 && static_cast<unsigned char>(text[0]) < TYPED_CHARACTER_LIMIT;
     int code = single ? static_cast<unsigned char>(text[0]) : nearestInteger(textValue(text));
     if (!single && (code < lowest || code > HIGHEST_CODE)) code = 0;
-    if (std::ranges::find(UNLOADABLE_CODES, code) != UNLOADABLE_CODES.end()) code = 0;
+    if (isUnloadableCode(code)) code = 0;
     return {single, code};
 }
 
