@@ -53,6 +53,12 @@ public:
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
 
+    // BOX, with the cursor on form line 1; false when its prompt did not come.
+    bool enterBox() {
+        term.send("\r");
+        return term.waitForText(25, "Mark upper left corner");
+    }
+
     // Sends the keys and waits until the condition shows the answer; the
     // time that took in seconds, or a negative time when it never came.
     double answerTime(const std::string& keys, const std::function<bool()>& answered) {
@@ -104,9 +110,7 @@ void BM_RefusedCharacterBurst(benchmark::State& state) {
 // the top of the form, then Down; the answer is line 2 on the status line.
 void BM_UpOnTheFirstLineThenDown(benchmark::State& state) {
     EditorSession session;
-    if (!session.started) return state.SkipWithError("no main menu");
-    session.term.send("\r");
-    if (!session.term.waitForText(25, "Mark upper left corner")) return state.SkipWithError("no BOX prompt");
+    if (!session.started || !session.enterBox()) return state.SkipWithError("no BOX prompt");
     std::string ups;
     for (int i = 0; i < 20; ++i) ups += UP;
     std::int64_t bells = 0;
@@ -124,9 +128,7 @@ void BM_UpOnTheFirstLineThenDown(benchmark::State& state) {
 // column 2 on the status line.
 void BM_DownPastTheLastLineThenRight(benchmark::State& state) {
     EditorSession session;
-    if (!session.started) return state.SkipWithError("no main menu");
-    session.term.send("\r");
-    if (!session.term.waitForText(25, "Mark upper left corner")) return state.SkipWithError("no BOX prompt");
+    if (!session.started || !session.enterBox()) return state.SkipWithError("no BOX prompt");
     std::int64_t bells = 0;
     for (auto _ : state) {
         session.term.send(HOME);

@@ -16,6 +16,17 @@ bool cellShows(const PtyTerminal& term, int row, int column, int code) {
     return term.cellChar(row, column) == cp437Glyph(code);
 }
 
+// QUIT after an edit: it asks twice, and YES to both ends the program. The
+// exit status, or -1 when a question did not come.
+int quitAfterAnEdit(PtyTerminal& term) {
+    term.send("Q\r");
+    if (!term.waitForText(25, "Are sure you want to quit ?   NO  YES")) return -1;
+    term.send("Y\r");
+    if (!term.waitForText(25, "Your form has been edited, quit anyway ?  NO  YES")) return -1;
+    term.send("Y\r");
+    return term.waitExit();
+}
+
 TEST(EndToEndTools, ABoxALineAcrossItAndATextShowAsTheFormHoldsThem) {
     PtyTerminal term(25, 80);
     term.start(FORMEDIT_BINARY, "xterm-256color");
@@ -58,12 +69,7 @@ TEST(EndToEndTools, ABoxALineAcrossItAndATextShowAsTheFormHoldsThem) {
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
     EXPECT_EQ(term.rowText(5).substr(0, 12), "    Form 1  ");
 
-    term.send("Q\r");
-    ASSERT_TRUE(term.waitForText(25, "Are sure you want to quit ?   NO  YES"));
-    term.send("Y\r");
-    ASSERT_TRUE(term.waitForText(25, "Your form has been edited, quit anyway ?  NO  YES"));
-    term.send("Y\r");
-    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(quitAfterAnEdit(term), 0);
 }
 
 // Alt and a letter, as the terminal sends them (Esc and the letter at
@@ -95,10 +101,7 @@ TEST(EndToEndTools, AltKeysAndRefusedCharactersLeaveTheBoxAndTheTextAsTheyWere) 
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
     EXPECT_EQ(term.rowText(5).substr(0, 4), "abc ");
 
-    term.send("Q\rY\r");
-    ASSERT_TRUE(term.waitForText(25, "Your form has been edited, quit anyway ?  NO  YES"));
-    term.send("Y\r");
-    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(quitAfterAnEdit(term), 0);
 }
 
 }  // namespace
