@@ -27,7 +27,7 @@ const std::set<int>& extendedCodes() {
         for (const KeySequence& sequence : fixedKeySequences()) known.insert(sequence.extendedCode);
         // Alt and a letter (the PC's three letter rows), a digit, or any
         // other character.
-        for (const auto [first, last] : {std::pair{16, 25}, std::pair{30, 38}, std::pair{44, 50}, std::pair{120, 130}}) {
+        for (const auto& [first, last] : {std::pair{16, 25}, std::pair{30, 38}, std::pair{44, 50}, std::pair{120, 130}}) {
             for (int code = first; code <= last; ++code) known.insert(code);
         }
         known.insert(EXT_UNKNOWN_CHARACTER);
