@@ -20,7 +20,9 @@ public:
     // true it blocks (in the kernel, never spinning) until a key arrives.
     virtual std::string readKey(bool wait) = 0;
 
-    // Rings the bell once; two rings in a row must both be heard.
+    // One beep, which must never hold the program up. A terminal rings the
+    // beeps that fall between two updates as one bell with the next update;
+    // the scripted backend counts each of them.
     virtual void bell() = 0;
 };
 

@@ -22,9 +22,13 @@ namespace {
 constexpr std::string_view WHERE = "listing a directory";
 constexpr std::string_view EVERY_NAME = "*.*";
 
-// An entry is 18 characters at least; after one that leaves the cursor this
-// close to the edge, the next starts a row of its own.
+// Every entry is 18 characters, so a row holds four, at columns 1, 19, 37
+// and 55; after one that leaves the cursor this close to the edge, the
+// next starts a row of its own.
+constexpr int ENTRY_WIDTH = 18;
 constexpr int ENTRY_ROOM = 17;
+// The columns before a directory's "<DIR> " mark.
+constexpr std::size_t DIRECTORY_NAME_WIDTH = 12;
 
 struct Entry {
     std::string diskName;
@@ -65,15 +69,33 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-// The name part before the last dot in 8 columns, the extension with its
-// dot in 4, then the directory mark; "." and ".." stand after 8 blanks.
+// The name in exactly the width, so that the entries after it keep their
+// columns: whole when it fits, else its first characters and "~".
+std::string cutToWidth(const std::string& name, std::size_t width) {
+    if (name.size() <= width) return padded(name, width);
+    return name.substr(0, width - 1) + "~";
+}
+
+// A name of the 8 + 3 layout: at most 8 characters, then at most a dot and
+// 3 more.
+bool fitsEightThree(const std::string& base, const std::string& extension) {
+    return !base.empty() && base.size() <= 8 && base.find('.') == std::string::npos && extension.size() <= 4;
+}
+
+// The 18 characters of an entry. A name of the 8 + 3 layout has its part
+// before the dot in 8 columns and the extension with its dot in 4; "." and
+// ".." stand after 8 blanks. Any other name goes left-aligned: a file's in
+// 17 columns and a blank, a directory's in the 12 before its mark, cut with
+// "~" when it is longer.
 std::string entryText(const Entry& entry) {
     const std::string mark = entry.directory ? "<DIR> " : "      ";
     if (isDotEntry(entry.shown)) return std::string(8, ' ') + padded(entry.shown, 4) + mark;
     const auto dot = entry.shown.rfind('.');
     const std::string base = dot == std::string::npos ? entry.shown : entry.shown.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : entry.shown.substr(dot);
-    return padded(base, 8) + padded(extension, 4) + mark;
+    if (fitsEightThree(base, extension)) return padded(base, 8) + padded(extension, 4) + mark;
+    if (entry.directory) return cutToWidth(entry.shown, DIRECTORY_NAME_WIDTH) + mark;
+    return cutToWidth(entry.shown, ENTRY_WIDTH - 1) + " ";
 }
 
 // Names in alphabetical order, letters of either case together.

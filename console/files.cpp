@@ -1,5 +1,5 @@
-// The file channel on Linux: the safe replacement of a saved file, writing
-// in place to devices, and reading by the text-file rules in bounded memory.
+// The file channel on Linux: the safe replacement of a saved file, and
+// reading by the text-file rules in bounded memory.
 #include "console/files.h"
 
 #include <fcntl.h>
@@ -11,7 +11,6 @@
 #include <climits>
 
 #include "console/file_names.h"
-#include "console/pipe_write.h"
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/service_error.h"
@@ -29,11 +28,10 @@ struct FileChannel {
     int fd = -1;
     // The file the user named, with its links followed.
     std::string path;
-    // The new file that replaces path at the close; empty when writing in
-    // place (a device or a pipe).
+    // The new file that replaces path at the close; empty for a file of
+    // createForWriting's, which is written where it is.
     std::string temporary;
-    // path is a file of createForWriting's: synced at the close as a
-    // replacement is, and removed when the writing fails.
+    // path is a file of createForWriting's: removed when the writing fails.
     bool created = false;
     std::array<char, BUFFER_SIZE> buffer{};
     // Writing: bytes waiting in the buffer. Reading: the unread bytes are
@@ -60,11 +58,10 @@ void discardChannel() {
     failFromErrno(error, FileOperation::Writing, path, where);
 }
 
-// Writes every byte, or gives the errno of the failure (0 on success). A
-// pipe whose reader has gone gives EPIPE, never a SIGPIPE.
+// Writes every byte, or gives the errno of the failure (0 on success).
 int writeAll(int fd, std::string_view rest) {
     while (!rest.empty()) {
-        const ssize_t written = writeHoldingPipeSignal(fd, rest);
+        const ssize_t written = write(fd, rest.data(), rest.size());
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return errno;
         rest.remove_prefix(static_cast<std::size_t>(written));
@@ -139,20 +136,6 @@ void startReplacing(const std::string& path, const struct stat* old) {
     if (fchmod(fd, mode) != 0) failWriting(errno, "creating a file");
 }
 
-// Opens a device or a pipe for writing in place. O_NONBLOCK makes a pipe
-// with no reader fail at once instead of hanging; a terminal is refused,
-// since a form must never reach one as raw bytes.
-void openInPlace(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) failFromErrno(errno, FileOperation::Writing, path, "opening a device for writing");
-    Channel.fd = fd;
-    Channel.path = path;
-    Channel.mode = ChannelMode::Writing;
-    if (isatty(fd)) failWriting(EACCES, "opening a device for writing");
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failWriting(errno, "opening a device for writing");
-}
-
 // Makes the rename itself lasting.
 int syncDirectory(const std::string& directory) {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -168,15 +151,13 @@ void finishWriting() {
     constexpr std::string_view where = "closing a file";
     flushBuffer();
     const bool replacing = !Channel.temporary.empty();
-    const bool lasting = replacing || Channel.created;
-    if (lasting && fsync(Channel.fd) != 0) failWriting(errno, where);
+    if (fsync(Channel.fd) != 0) failWriting(errno, where);
     const int fd = Channel.fd;
     Channel.fd = -1;
     if (close(fd) != 0 && errno != EINTR) failWriting(errno, where);
     if (replacing && rename(Channel.temporary.c_str(), Channel.path.c_str()) != 0) failWriting(errno, where);
     const std::string path = Channel.path;
     Channel = FileChannel{};
-    if (!lasting) return;
     const int error = syncDirectory(directoryOf(path));
     if (error != 0) failFromErrno(error, FileOperation::Writing, path, where);
 }
@@ -229,14 +210,20 @@ void openForWriting(std::string_view name) {
     if (stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) failFromErrno(errno, FileOperation::Writing, path, where);
         startReplacing(path, nullptr);
-    } else if (S_ISDIR(status.st_mode)) {
-        failService(PATH_FILE_ACCESS_ERROR, where);
     } else if (S_ISREG(status.st_mode)) {
         checkWritable(path, status);
         startReplacing(path, &status);
     } else {
-        openInPlace(path);
+        // A directory, a pipe or a device: a form goes only into a file,
+        // and opening a pipe or a device could block or act on it.
+        failService(PATH_FILE_ACCESS_ERROR, where);
     }
+}
+
+bool fileExists(std::string_view name) {
+    checkFileName(name, NameUse::OpenFile, "looking for a file");
+    struct stat status {};
+    return stat(diskName(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 bool createForWriting(const std::string& path) {

@@ -1,6 +1,7 @@
 // The file channel: one text file open at a time, for writing or for
 // reading, in lines that end in CR LF. A regular file is replaced only once
-// its new content is wholly on the disk; reading never blocks on a device.
+// its new content is wholly on the disk; nothing is written into or read
+// from a pipe or a device, so no open blocks on one.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +10,15 @@
 #include <string_view>
 
 // Opens the named file for writing. An existing regular file keeps its old
-// content until closeAllFiles has every byte of the new one on the disk; a
-// device or pipe is written in place. Refused (75): a directory, a terminal,
+// content until closeAllFiles has every byte of the new one on the disk.
+// Refused (75): anything but a regular file (a directory, a pipe, a device),
 // and a regular file the user may not write or that nobody may write.
 void openForWriting(std::string_view name);
+
+// Whether the name stands for a file of any kind: a regular file, a pipe
+// or a device, but not a directory. Nothing is opened. Fails as
+// openForReading does for a name that breaks the rules.
+bool fileExists(std::string_view name);
 
 // Creates a new regular file at the path (a name on the disk, not a typed
 // one), with mode 0600 whatever the umask, for writeLine and closeAllFiles.

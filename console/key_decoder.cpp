@@ -15,6 +15,24 @@ bool between(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
 }
 
+// The Alt code of a printable ASCII character, as keys.h lists them: a
+// letter's row of the PC keyboard gives its scan code.
+int altKeyCode(unsigned char c) {
+    struct LetterRow {
+        std::string_view letters;
+        int firstCode;
+    };
+    static constexpr LetterRow LETTER_ROWS[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+    const char upper = static_cast<char>(between(c, 'a', 'z') ? c - 'a' + 'A' : c);
+    for (const LetterRow& row : LETTER_ROWS) {
+        const std::size_t at = row.letters.find(upper);
+        if (at != std::string_view::npos) return row.firstCode + static_cast<int>(at);
+    }
+    if (between(c, '1', '9')) return EXT_ALT_DIGIT_1 + (c - '1');
+    if (c == '0') return EXT_ALT_DIGIT_1 + 9;
+    return EXT_ALT_OTHER;
+}
+
 }  // namespace
 
 std::vector<KeySequence> fixedKeySequences() {
@@ -87,8 +105,8 @@ void KeyDecoder::decode(bool timedOut) {
 }
 
 // Decodes the pending bytes that start with Esc: a known sequence, a lone
-// Esc, or an unknown sequence, which is dropped whole so none of its bytes
-// arrive as keys. Sets length to the bytes used.
+// Esc, Alt and a key, or an unknown sequence, which is dropped whole so none
+// of its bytes arrive as keys. Sets length to the bytes used.
 KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
     const std::string& bytes = pending_;
     std::size_t longest = 0;
@@ -118,10 +136,11 @@ KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
     }
 
     const auto second = static_cast<unsigned char>(bytes[1]);
-    if (second != '[' && second != 'O') {
-        // Esc and then a key that starts no sequence (another Esc, Enter, a
-        // letter typed ahead): two keys, so no typed key is lost.
-        keys_.push_back(std::string(1, static_cast<char>(CODE_ESC)));
+    if (second != '[' && second != 'O') return decodeAlt(length, timedOut);
+    if (bytes.size() == 2 && timedOut) {
+        // Nothing came after Esc [ or Esc O: Alt with that key.
+        keys_.push_back(extendedKeyText(altKeyCode(second)));
+        length = 2;
         return Match::Key;
     }
     std::size_t end = 2;
@@ -147,17 +166,43 @@ KeyDecoder::Match KeyDecoder::decodeEscape(std::size_t& length, bool timedOut) {
     return Match::Dropped;
 }
 
+// Decodes Esc and a second byte that starts no sequence. Terminals send
+// Alt and a key as Esc and that key at once, so Esc and a printable
+// character (ASCII or UTF-8) are one extended key, which the editor lets
+// do nothing instead of acting as Esc. Esc before anything else (another
+// Esc, Enter, a control byte, malformed bytes) is the Esc key alone, and
+// what follows is decoded as itself, so no typed key is lost.
+KeyDecoder::Match KeyDecoder::decodeAlt(std::size_t& length, bool timedOut) {
+    const auto second = static_cast<unsigned char>(pending_[1]);
+    if (between(second, 0x20, 0x7e)) {
+        keys_.push_back(extendedKeyText(altKeyCode(second)));
+        length = 2;
+        return Match::Key;
+    }
+    if (second >= 0x80) {
+        const Utf8Piece piece = decodeUtf8(std::string_view(pending_).substr(1));
+        if (piece.status == Utf8Status::Unfinished && !timedOut) return Match::Incomplete;
+        if (piece.status == Utf8Status::Character) {
+            keys_.push_back(extendedKeyText(EXT_ALT_OTHER));
+            length = 1 + piece.length;
+            return Match::Key;
+        }
+    }
+    keys_.push_back(std::string(1, static_cast<char>(CODE_ESC)));
+    return Match::Key;
+}
+
 // Decodes one UTF-8 character at the front of the pending bytes into its
-// code page 437 code; malformed bytes and characters outside the set are
-// dropped, and so is an unfinished character at the time-out. Sets length
-// to the bytes used.
+// code page 437 code. A character outside the set becomes a key of its own
+// that nothing acts on, so that line input can refuse it with the bell.
+// Malformed bytes are dropped, and so is an unfinished character at the
+// time-out. Sets length to the bytes used.
 KeyDecoder::Match KeyDecoder::decodeCharacter(std::size_t& length, bool timedOut) {
     const Utf8Piece piece = decodeUtf8(pending_);
     length = piece.length;
     if (piece.status == Utf8Status::Unfinished && !timedOut) return Match::Incomplete;
     if (piece.status != Utf8Status::Character) return Match::Dropped;
     const int code = cp437Code(piece.character);
-    if (code < 0) return Match::Dropped;
-    keys_.push_back(std::string(1, static_cast<char>(code)));
+    keys_.push_back(code < 0 ? extendedKeyText(EXT_UNKNOWN_CHARACTER) : std::string(1, static_cast<char>(code)));
     return Match::Key;
 }

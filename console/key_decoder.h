@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into PC keys: a table of escape sequences
-// for the extended keys, typed UTF-8 back to code page 437, and a lone Esc
-// told apart from a sequence by an explicit time-out, so it needs no clock.
+// for the extended keys, Esc and a character as that character with Alt,
+// typed UTF-8 back to code page 437, and a lone Esc told apart from a
+// sequence by an explicit time-out, so it needs no clock.
 #pragma once
 
 #include <deque>
@@ -46,6 +47,7 @@ private:
     enum class Match { Key, Incomplete, Dropped };
     void decode(bool timedOut);
     Match decodeEscape(std::size_t& length, bool timedOut);
+    Match decodeAlt(std::size_t& length, bool timedOut);
     Match decodeCharacter(std::size_t& length, bool timedOut);
 
     std::vector<KeySequence> table_;

@@ -29,5 +29,17 @@ constexpr int EXT_CTRL_HOME = 119;
 constexpr int EXT_F11 = 133;
 constexpr int EXT_F12 = 134;
 
+// Alt with a key. Letters take the PC's Alt+letter codes (the key's scan
+// code: Alt+Q is 16, Alt+A 30, Alt+Z 44), digits the PC's Alt+1 to Alt+9
+// (120-128) and Alt+0 (129), whatever their case or shift. Every other
+// character with Alt (punctuation, the blank, a letter beyond ASCII) is
+// 130, the PC's code for Alt and the key right of the digits. No menu,
+// cursor routine or editing key acts on any of them.
+constexpr int EXT_ALT_DIGIT_1 = 120;
+constexpr int EXT_ALT_OTHER = 130;
+// A typed character that code page 437 lacks (the euro sign, say). No PC
+// key sends this code, and nothing acts on it: line input refuses it.
+constexpr int EXT_UNKNOWN_CHARACTER = 255;
+
 // An extended key as the keyboard delivers it: code 0, then the code.
 inline std::string extendedKeyText(int code) { return std::string(1, '\0') + static_cast<char>(code); }

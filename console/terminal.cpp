@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 // A lone Esc is the Esc key when no byte follows it within this time.
 constexpr auto ESC_TIME_OUT = std::chrono::milliseconds(25);
-// Two bells closer than this would sound as one on many terminals.
-constexpr auto BELL_GAP = std::chrono::milliseconds(150);
+// Bytes taken in one read: a pasted burst of keys is decoded at once, so
+// that its keys are handled with one screen update and one bell.
+constexpr std::size_t READ_SIZE = 4096;
 
 void writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -116,7 +116,7 @@ void TerminalBackend::start() {
 
     shown_ = ShownScreen{};
     updateHeld_ = false;
-    rang_ = false;
+    bellsWaiting_ = 0;
     // The alternate screen and the hidden cursor go out with the first
     // screen, in the same write.
     out_ = caps_.enterScreen + caps_.hideCursor;
@@ -171,7 +171,7 @@ void TerminalBackend::buildHandlerRestore() {
 
 void TerminalBackend::stop() {
     if (started_) {
-        if (updateHeld_ && !tooSmall_) update();
+        if ((updateHeld_ || bellsWaiting_ > 0) && !tooSmall_) update();
         leaveScreen();
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes_);
         started_ = false;
@@ -238,11 +238,18 @@ void TerminalBackend::present(const ScreenModel& screen) {
 }
 
 // Sends the difference between the model and the terminal's picture in one
-// write.
+// write, with one bell for every beep since the last update.
 void TerminalBackend::update() {
     updateHeld_ = false;
     out_ += renderScreen(model_, shown_, caps_);
+    addWaitingBell();
     flushOutput();
+}
+
+void TerminalBackend::addWaitingBell() {
+    if (bellsWaiting_ == 0) return;
+    out_ += caps_.ringBell;
+    bellsWaiting_ = 0;
 }
 
 std::string TerminalBackend::readKey(bool wait) {
@@ -252,8 +259,13 @@ std::string TerminalBackend::readKey(bool wait) {
     }
     for (;;) {
         if (!tooSmall_ && decoder_.hasKey()) return decoder_.takeKey();
-        // A held update goes out before the process sleeps.
-        if (wait && updateHeld_ && !tooSmall_) update();
+        // A held update, or a bell, goes out before the process sleeps.
+        if (wait && updateHeld_ && !tooSmall_) {
+            update();
+        } else if (wait && bellsWaiting_ > 0) {
+            addWaitingBell();
+            flushOutput();
+        }
 
         int timeout = wait ? -1 : 0;
         if (decoder_.waiting()) {
@@ -282,7 +294,7 @@ std::string TerminalBackend::readKey(bool wait) {
         }
         if (fds[1].revents & POLLIN) handleSignals();
         if (fds[0].revents & POLLIN) {
-            char bytes[256];
+            char bytes[READ_SIZE];
             const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
             if (count > 0) {
                 decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
@@ -334,17 +346,8 @@ void TerminalBackend::resume() {
     shown_.cursorVisible = 0;
 }
 
+// A beep costs nothing here: it is counted, and the next update rings the
+// bell once for all the beeps before it, so keys are handled at full speed.
 void TerminalBackend::bell() {
-    if (!started_) return;
-    const auto now = Clock::now();
-    if (rang_ && now - lastBell_ < BELL_GAP) {
-        const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(lastBell_ + BELL_GAP - now);
-        timespec delay{static_cast<time_t>(pause.count() / 1000000000), static_cast<long>(pause.count() % 1000000000)};
-        while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-        }
-    }
-    out_ += caps_.ringBell;
-    flushOutput();
-    lastBell_ = Clock::now();
-    rang_ = true;
+    if (started_) ++bellsWaiting_;
 }

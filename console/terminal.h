@@ -38,6 +38,7 @@ public:
     // throwing ProgramExit with that signal; a resize, or a continue after
     // a stop, redraws (or shows the size notice) and the wait goes on.
     std::string readKey(bool wait) override;
+    // Never waits: the beeps until the next update ring as one bell with it.
     void bell() override;
 
 private:
@@ -45,6 +46,7 @@ private:
     void readSize(bool paint);
     void showNotice();
     void update();
+    void addWaitingBell();
     void leaveScreen();
     void buildHandlerRestore();
     void flushOutput();
@@ -65,7 +67,5 @@ private:
     ShownScreen shown_{};      // what the terminal shows of it
     bool updateHeld_ = false;  // a present was held back for waiting keys
     bool tooSmall_ = false;
-
-    std::chrono::steady_clock::time_point lastBell_{};
-    bool rang_ = false;
+    int bellsWaiting_ = 0;     // beeps since the last update
 };

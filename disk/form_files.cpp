@@ -55,19 +55,17 @@ void leaveDialogue() {
     EditorState.loadInProgress = false;
 }
 
-// Whether formFileName names a file that can be opened for reading. A
-// failure of the open means that there is none; the files are closed
-// either way.
+// Whether formFileName names a file: a pipe or a device as much as a
+// regular one, which the save will refuse after the question. A name that
+// breaks the rules, or names a directory, names none; the save then
+// reports it.
 bool formFileExists() {
     const ErrorHandlerScope handler;
     try {
-        openForReading(EditorState.formFileName);
-        closeAllFiles();
+        return fileExists(EditorState.formFileName);
     } catch (const ServiceError&) {
-        closeAllFiles();
         return false;
     }
-    return true;
 }
 
 std::string formLineOf(std::string text) {

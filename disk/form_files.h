@@ -8,8 +8,8 @@
 void diskMenu();
 // Saves the form, under the remembered name or a typed one.
 void saveForm();
-// Sets overwriteDeclined unless formFileName names no file that can be
-// opened, or the user agrees to overwrite it.
+// Sets overwriteDeclined unless formFileName names no file (of any kind),
+// or the user agrees to overwrite it.
 void checkOverwrite();
 // Loads a form from a typed name; the form changes only when the whole
 // file was read.

@@ -10,10 +10,26 @@
 #include "editor/menu_bar.h"
 #include "editor/menu_table.h"
 
+namespace {
+
+// Whether anything but blanks in 7 on 0 stands in the status line's
+// columns: the status line itself, or a text that ran over it.
+bool statusColumnsWritten() {
+    for (int column = MESSAGE_COLUMNS + 1; column <= SCREEN_COLUMNS; ++column) {
+        const Cell& cell = Screen.at(MESSAGE_ROW, column);
+        if (cell.code != ' ' || cell.attribute != 0x07) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void clearMessageLine() {
+    // Writing the status line over itself changes nothing.
+    if (statusColumnsWritten()) showStatus();
     setColor(7, 0);
     locate(MESSAGE_ROW, 1, false);
-    printText(std::string(PROMPT_COLUMNS, ' '));
+    printText(std::string(MESSAGE_COLUMNS, ' '));
     locate(MESSAGE_ROW, 1, false);
 }
 
@@ -52,7 +68,7 @@ int askForChoice(std::string_view question, int menuId, bool scrolling) {
 }
 
 void blankRowBehind(int reach) {
-    if (reach <= PROMPT_COLUMNS) return;
+    if (reach <= MESSAGE_COLUMNS) return;
     const int column = currentColumn();
     printText(std::string(SCREEN_COLUMNS - column + 1, ' '));
     locate(MESSAGE_ROW, column);

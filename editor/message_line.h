@@ -6,10 +6,17 @@
 
 #include "editor/cursor.h"
 
-// Columns 1-63 of the message row take prompts and menus; 64-69 and the
-// status line are kept by clearMessageLine.
+// Columns 1-63 of the message row take prompts, menus and typed entries;
+// the status line stands in columns 70-80.
 constexpr int PROMPT_COLUMNS = 63;
+// The columns every clear of the message row blanks, whatever was written
+// there: all of them before the status line.
+constexpr int MESSAGE_COLUMNS = 69;
 
+// Blanks columns 1-69 of the message row and leaves the cursor at column 1,
+// hidden, in 7 on 0. A status line that a text running past column 69 has
+// overwritten is written again; a status line a screen clear has blanked
+// stays blank.
 void clearMessageLine();
 // Clears the prompt area, beeps, shows the message from column 1 (a message
 // longer than the prompt area blanks the rest of the row) and waits for an
@@ -31,9 +38,9 @@ bool askForPosition(std::string_view prompt, void (*move)() = moveCursor);
 int askForChoice(std::string_view question, int menuId, bool scrolling = true);
 
 // Blanks the message row from the cursor to column 80 when the text on it
-// (or the menu after it) reaches past the prompt area to the given column,
-// so that no remains of an earlier text or of the status line stand beside
-// it. The cursor stays where it was. After a text, the reach is the column
-// before currentColumn(): a text that fills the row to column 80 leaves the
-// cursor past it, which currentColumn() gives as 1, and nothing is blanked.
+// (or the menu after it) reaches past column 69 to the given column, so that
+// no remains of the status line stand beside it. The cursor stays where it
+// was. After a text, the reach is the column before currentColumn(): a text
+// that fills the row to column 80 leaves the cursor past it, which
+// currentColumn() gives as 1, and nothing is blanked.
 void blankRowBehind(int reach);

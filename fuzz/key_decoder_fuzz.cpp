@@ -1,16 +1,18 @@
 // Fuzz target: the key decoder on arbitrary terminal byte streams, fed in
 // chunks with time-outs between some of them. Every key that comes out is
 // an ordinary key other than code 0, or an extended key of the decoder's
-// table; there are never more keys than bytes; and after a time-out nothing
-// is left waiting.
+// table, an Alt key or the key of a character the set lacks; there are
+// never more keys than bytes; and after a time-out nothing is left waiting.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/key_decoder.h"
+#include "console/keys.h"
 
 namespace {
 
@@ -23,6 +25,12 @@ const std::set<int>& extendedCodes() {
     static const std::set<int> codes = [] {
         std::set<int> known;
         for (const KeySequence& sequence : fixedKeySequences()) known.insert(sequence.extendedCode);
+        // Alt and a letter (the PC's three letter rows), a digit, or any
+        // other character.
+        for (const auto& [first, last] : {std::pair{16, 25}, std::pair{30, 38}, std::pair{44, 50}, std::pair{120, 130}}) {
+            for (int code = first; code <= last; ++code) known.insert(code);
+        }
+        known.insert(EXT_UNKNOWN_CHARACTER);
         return known;
     }();
     return codes;

@@ -73,14 +73,33 @@ TEST_F(DirectoryTest, FourEntriesFillARowAndLeaveAnEmptyRowBeforeTheFreeSpace) {
     EXPECT_EQ(row(5), rowOf(""));
 }
 
-TEST_F(DirectoryTest, EveryNameListsDotEntriesDirectoriesAndLongNamesInTheRoomTheyNeed) {
+TEST_F(DirectoryTest, EveryNameListsDotEntriesAndDirectoriesButNoHiddenName) {
     std::filesystem::create_directory("sub");
-    for (const char* name : {"abc", "longer-name.text", "x.", ".profile"}) writeBytes(name, "");
+    for (const char* name : {"abc", "x.", ".profile"}) writeBytes(name, "");
     EXPECT_EQ(listingFailure("*.*"), 0);
     EXPECT_EQ(row(2), rowOf("        .   <DIR>         ..  <DIR> abc               "
-                            "longer-name.text      "));
-    EXPECT_EQ(row(3), rowOf("sub         <DIR> x       .         "));
+                            "sub         <DIR> "));
+    EXPECT_EQ(row(3), rowOf("x       .         "));
     EXPECT_TRUE(isFreeSpaceRow(row(4))) << row(4);
+}
+
+// Every entry takes 18 columns, whatever its name, so that four stand in a
+// row at columns 1, 19, 37 and 55. A name of the 8 + 3 layout keeps it; a
+// longer one is left-aligned, whole in 17 columns (12 before a directory's
+// mark), else cut and ended with "~".
+TEST_F(DirectoryTest, LongNamesKeepEveryEntryInItsColumns) {
+    const std::string hundred = "e" + std::string(99, 'x');
+    for (const std::string& name : {std::string("a.frm"), std::string("b123456789"), std::string("c1234567890123456"),
+                                    std::string("d12345678901234567"), hundred, std::string("f.frm.save")}) {
+        writeBytes(name, "");
+    }
+    std::filesystem::create_directory("g23456789012");
+    std::filesystem::create_directory("h234567890123");
+    EXPECT_EQ(listingFailure("*.*"), 0);
+    EXPECT_EQ(row(2), rowOf("        .   <DIR>         ..  <DIR> a       .frm      b123456789        "));
+    EXPECT_EQ(row(3), rowOf("c1234567890123456 d123456789012345~ exxxxxxxxxxxxxxx~ f.frm.save        "));
+    EXPECT_EQ(row(4), rowOf("g23456789012<DIR> h2345678901~<DIR> "));
+    EXPECT_TRUE(isFreeSpaceRow(row(5))) << row(5);
 }
 
 TEST_F(DirectoryTest, NamesShowInTheCharacterSetWithTheirControlCodesAsGlyphs) {

@@ -1,7 +1,9 @@
 // The DISK command through the keys: SAVE with its questions, LOAD by the
 // reading rules, DIRECTORY from the menu and from "?", and every disk error
 // message with the way back into the dialogue.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -192,6 +194,49 @@ TEST_F(DiskTest, AnExistingFileIsOverwrittenOnlyOnYes) {
     }
 }
 
+// A pipe and a device are asked about as any file is; the save never writes
+// into one, so YES leads to the report (and never blocks on a pipe that
+// nobody reads), while NO and Esc end the save as for any file.
+TEST_F(DiskTest, APipeOrADeviceGetsTheOverwriteQuestionAndIsNeverWritten) {
+    mkfifo("pipe", 0600);
+    for (const std::string name : {"pipe", "/dev/null"}) {
+        const Script ask = Script().disk("s").answer(name);
+        startAfresh();
+        showLabelledForm();
+        EXPECT_TRUE(run(ask)) << name;
+        EXPECT_TRUE(messageRowStartsWith(name + " exists, overwrite it?  NO  YES")) << name;
+        EXPECT_EQ(backend.bells, 1) << name;
+
+        for (const std::string& no : {ENTER, ESC}) {
+            startAfresh();
+            showLabelledForm();
+            EXPECT_TRUE(run(Script(ask).key(no))) << name;
+            EXPECT_EQ(messageRow().substr(0, MAIN_MENU.size()), MAIN_MENU) << name;
+            EXPECT_TRUE(viewShowsTheForm()) << name;
+            EXPECT_FALSE(EditorState.saveInProgress) << name;
+        }
+
+        startAfresh();
+        showLabelledForm();
+        const Script yes = Script(ask).text("y").key(ENTER);
+        EXPECT_TRUE(run(yes)) << name;
+        EXPECT_TRUE(messageRowStartsWith("Error # 75 has occured. " + PRESS_ANY_KEY)) << name << ": " << messageRow();
+        EXPECT_EQ(backend.bells, 3) << name;
+        startAfresh();
+        EXPECT_TRUE(run(Script(yes).key("k"))) << name;
+        EXPECT_TRUE(messageRowStartsWith("Use " + name + " for save ?  YES  NO")) << name;
+    }
+    // With a reader on the pipe, a write would have reached it.
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    startAfresh();
+    EXPECT_TRUE(run(Script().disk("s").answer("pipe").text("y").key(ENTER)));
+    char bytes[16] = {};
+    EXPECT_LE(read(reader, bytes, sizeof bytes), 0);
+    close(reader);
+    EXPECT_EQ(namesIn("."), std::set<std::string>{"pipe"});
+}
+
 TEST_F(DiskTest, EscAtTheQuestionOrAnEmptyNameLeavesSaveWithoutWriting) {
     EditorState.formFileName = "form.frm";
     EXPECT_TRUE(run(Script().disk("s").key(ESC)));
@@ -325,9 +370,6 @@ TEST_F(DiskTest, EachFailureShowsItsMessageWithTwoBeepsAndLeadsBackIntoTheDialog
         {"LOAD of a missing file", Script().disk("l").answer("nofile.frm"), "nofile.frm not found. ", "Load filename: "},
         {"SAVE in a missing directory", Script().disk("s").answer("nodir/f.frm"), "nodir/f.frm <- Invalid path. ",
          "Use nodir/f.frm for save ?  YES  NO"},
-        {"SAVE to a full disk", Script().disk("s").answer("/dev/full"), "Disk is full. ", "Use /dev/full for save ? "},
-        {"SAVE to a pipe with no reader", Script().disk("s").answer("pipe"), "Error # 68 has occured. ",
-         "Use pipe for save ? "},
         {"LOAD of a directory", Script().disk("l").answer("sub"), "Error # 75 has occured. ", "Load filename: "},
         {"LOAD of a pipe", Script().disk("l").answer("pipe"), "Error # 75 has occured. ", "Load filename: "},
         {"LOAD of a wildcard name", Script().disk("l").answer("a*b"), "a*b <- Invalid filespec. ", "Load filename: "},

@@ -1,15 +1,24 @@
 // The terminal backend in this process on a pseudo-terminal, its output read
 // back through a terminal emulator: every code of the character set arrives
-// as its glyph, whatever the locale, and none acts as a control code.
+// as its glyph, whatever the locale, and none acts as a control code; only
+// changes are sent, and beeps ring as one bell with the next update.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "console/cp437.h"
+#include "console/line_input.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "tests/harness/pty_terminal.h"
@@ -181,6 +190,94 @@ TEST(BackendOutput, OneLineScrollAndStatusRewriteSendOnlyWhatChanged) {
     // The new row alone is 80 characters of 3 bytes each in UTF-8.
     EXPECT_LT(scrollBytes, 2u * 80u * 3u);
     EXPECT_LT(statusBytes, 40u);
+}
+
+std::size_t bellsIn(const std::string& output) {
+    return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
+}
+
+// A beep sends nothing and never waits: the beeps before an update ring as
+// one bell in the update's write, and an update after no beep rings none.
+TEST(BackendOutput, BeepsRingAsOneBellWithTheNextUpdate) {
+    PtyTerminal term(25, 80);
+    term.attach("xterm-256color");
+    std::vector<bool> complete;
+    std::vector<std::size_t> bells;
+    {
+        TerminalBackend backend;
+        backend.start();
+        ScreenModel screen;
+        backend.present(screen);
+        complete.push_back(term.waitForWrittenOutput());
+        term.clearOutput();
+
+        for (int i = 0; i < 300; ++i) backend.bell();
+        complete.push_back(term.waitForWrittenOutput());
+        bells.push_back(bellsIn(term.output()));
+        backend.present(screen);
+        complete.push_back(term.waitForWrittenOutput());
+        bells.push_back(bellsIn(term.output()));
+        term.clearOutput();
+
+        backend.bell();
+        screen.at(1, 1).code = 'x';
+        backend.present(screen);
+        backend.bell();
+        backend.present(screen);
+        complete.push_back(term.waitForWrittenOutput());
+        bells.push_back(bellsIn(term.output()));
+        term.clearOutput();
+
+        backend.present(screen);
+        complete.push_back(term.waitForWrittenOutput());
+        bells.push_back(bellsIn(term.output()));
+        backend.stop();
+    }
+    term.detach();
+    EXPECT_EQ(complete, std::vector<bool>(5, true));
+    EXPECT_EQ(bells, (std::vector<std::size_t>{0, 1, 2, 0}));
+}
+
+// 300 pasted characters that the character set lacks, each refused by line
+// input with a beep, then Enter: the burst is read and handled at once,
+// and the terminal hears one bell.
+TEST(BackendInput, ABurstOfRefusedCharactersRingsOneBell) {
+    std::string burst;
+    for (int i = 0; i < 300; ++i) burst += "\xe2\x82\xac";
+    burst += "\r";
+    PtyTerminal term(25, 80);
+    term.attach("xterm-256color");
+    std::string line = "not read";
+    bool complete = false;
+    {
+        TerminalBackend backend;
+        backend.start();
+        setBackend(&backend);
+        resetConsole();
+        initTextMode();
+        setTextWindow(1, 25);
+        setColor(7, 0);
+        locate(25, 1, false);
+        flushScreen();
+        term.waitForWrittenOutput();
+        term.clearOutput();
+        term.send(burst);
+        // The whole burst waits on the terminal before the first read.
+        int waiting = 0;
+        for (int tries = 0; tries < 2000 && waiting < static_cast<int>(burst.size()); ++tries) {
+            if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        line = lineInput("Save filename: ");
+        flushScreen();
+        complete = term.waitForWrittenOutput();
+        backend.stop();
+        setBackend(nullptr);
+    }
+    term.detach();
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(bellsIn(term.output()), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, BackendAttributes, ::testing::Values("screen", "linux", "xterm", "xterm-256color"));

@@ -16,6 +16,17 @@ bool cellShows(const PtyTerminal& term, int row, int column, int code) {
     return term.cellChar(row, column) == cp437Glyph(code);
 }
 
+// QUIT after an edit: it asks twice, and YES to both ends the program. The
+// exit status, or -1 when a question did not come.
+int quitAfterAnEdit(PtyTerminal& term) {
+    term.send("Q\r");
+    if (!term.waitForText(25, "Are sure you want to quit ?   NO  YES")) return -1;
+    term.send("Y\r");
+    if (!term.waitForText(25, "Your form has been edited, quit anyway ?  NO  YES")) return -1;
+    term.send("Y\r");
+    return term.waitExit();
+}
+
 TEST(EndToEndTools, ABoxALineAcrossItAndATextShowAsTheFormHoldsThem) {
     PtyTerminal term(25, 80);
     term.start(FORMEDIT_BINARY, "xterm-256color");
@@ -58,12 +69,39 @@ TEST(EndToEndTools, ABoxALineAcrossItAndATextShowAsTheFormHoldsThem) {
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
     EXPECT_EQ(term.rowText(5).substr(0, 12), "    Form 1  ");
 
-    term.send("Q\r");
-    ASSERT_TRUE(term.waitForText(25, "Are sure you want to quit ?   NO  YES"));
-    term.send("Y\r");
-    ASSERT_TRUE(term.waitForText(25, "Your form has been edited, quit anyway ?  NO  YES"));
-    term.send("Y\r");
-    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(quitAfterAnEdit(term), 0);
+}
+
+// Alt and a letter, as the terminal sends them (Esc and the letter at
+// once), neither cancel a box whose first corner is marked nor erase a
+// typed line of text; a character the set lacks is refused with the bell.
+TEST(EndToEndTools, AltKeysAndRefusedCharactersLeaveTheBoxAndTheTextAsTheyWere) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+
+    term.send("\r\r");
+    ASSERT_TRUE(term.waitForText(25, "Mark lower right corner"));
+    term.send("\x1b" "a");
+    term.send(DOWN + DOWN + RIGHT + RIGHT + "\r");
+    ASSERT_TRUE(term.waitForText(25, "Line Type:  SINGLE  DOUBLE  DRAW-CHARACTER")) << term.rowText(25);
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    EXPECT_TRUE(cellShows(term, 1, 1, 218));
+    EXPECT_TRUE(cellShows(term, 3, 3, 217));
+
+    // Home, then line 5.
+    term.send("T\r\x1b[H" + DOWN + DOWN + DOWN + DOWN + "\r");
+    ASSERT_TRUE(term.waitForText(25, "Enter text at cursor."));
+    term.clearOutput();
+    term.send("abc\x1b" "b\xe2\x82\xac\r");
+    ASSERT_TRUE(term.waitForText(25, "Reposition ?   YES  NO"));
+    EXPECT_NE(term.output().find('\a'), std::string::npos);
+    term.send("N\r");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    EXPECT_EQ(term.rowText(5).substr(0, 4), "abc ");
+
+    EXPECT_EQ(quitAfterAnEdit(term), 0);
 }
 
 }  // namespace

@@ -145,9 +145,9 @@ TEST_F(FilesTest, FailuresOfTheSystemGiveTheNumbersOfTheTable) {
         {"a name too long to read", [tooLong] { openForReading(tooLong); }, 64},
         {"a name too long to write", [tooLong] { openForWriting(tooLong); }, 64},
         {"a file without write bits", [] { openForWriting("readonly.txt"); }, 75},
-        {"a device that is full", [] { saveLines("/dev/full", {"line"}); }, 61},
+        {"writing a device", [] { openForWriting("/dev/full"); }, 75},
         {"reading a pipe, which would block", [] { openForReading("pipe"); }, 75},
-        {"writing a pipe with no reader", [] { openForWriting("pipe"); }, 68},
+        {"writing a pipe, which could block", [] { openForWriting("pipe"); }, 75},
         {"reading a device", [] { openForReading("/dev/zero"); }, 75},
         {"reading past the end", [] { openForReading("plain.txt"); readLine(); readLine(); }, 62},
         {"a line with no file open", [] { writeLine("x"); }, 52},
@@ -168,28 +168,31 @@ TEST_F(FilesTest, ATerminalIsNeitherWrittenNorRead) {
     close(master);
 }
 
-TEST_F(FilesTest, APipeWithAReaderIsWrittenInPlace) {
+TEST_F(FilesTest, APipeIsNeverWrittenEvenWhenSomeoneReadsIt) {
     mkfifo("pipe", 0600);
     const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    saveLines("pipe", {"one", "two"});
+    EXPECT_EQ(failureOf([] { saveLines("pipe", {"one", "two"}); }), 75);
     char bytes[64] = {};
-    EXPECT_EQ(read(reader, bytes, sizeof bytes), 10);
-    EXPECT_EQ(std::string(bytes, 10), "one\r\ntwo\r\n");
+    EXPECT_LE(read(reader, bytes, sizeof bytes), 0);
     close(reader);
+    EXPECT_EQ(namesIn("."), std::set<std::string>{"pipe"});
 }
 
-TEST_F(FilesTest, AReaderThatGoesAwayFailsTheSaveWithoutEndingTheProgram) {
+// A pipe and a device are files that a save would have to replace; a
+// directory is none, nor is a name that is not there.
+TEST_F(FilesTest, EveryKindOfFileExistsButADirectoryDoesNot) {
+    writeBytes("plain.txt", "x");
     mkfifo("pipe", 0600);
-    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    openForWriting("pipe");
-    close(reader);
-    // The first full buffer reaches the pipe: a SIGPIPE would end the test.
-    EXPECT_EQ(failureOf([] {
-                  for (int n = 0; n < 55; ++n) writeLine(std::string(80, ' '));
-              }),
-              68);
+    std::filesystem::create_directory("sub");
+    EXPECT_TRUE(fileExists("plain.txt"));
+    EXPECT_TRUE(fileExists("pipe"));
+    EXPECT_TRUE(fileExists("/dev/null"));
+    EXPECT_FALSE(fileExists("sub"));
+    EXPECT_FALSE(fileExists("missing.txt"));
+    EXPECT_FALSE(fileExists("nodir/plain.txt"));
+    EXPECT_EQ(failureOf([] { fileExists("a*b"); }), 64);
+    EXPECT_EQ(failureOf([] { fileExists(""); }), 52);
 }
 
 TEST_F(FilesTest, WithoutAHandlerAFailureEndsTheProgramWithItsReport) {

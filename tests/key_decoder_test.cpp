@@ -141,14 +141,16 @@ const DecodeCase DECODE_CASES[] = {
     {"unfinished sequence dropped at the time-out", {"\x1b[12;"}, true, {}},
     {"sequence cut by a control byte", {"\x1b[12\r"}, false, {ord(13)}},
     {"endless parameters dropped", {"\x1b[" + std::string(40, '1'), "z"}, false, {"z"}},
-    {"Esc and a letter typed ahead are two keys", {"\x1bxy"}, false, {"\x1b", "x", "y"}},
-    {"Esc and a typed character are two keys", {"\x1b\xc3\xa9"}, false, {"\x1b", "\x82"}},
+    {"Esc then Backspace are two keys", {"\x1b\x7f"}, false, {ord(CODE_ESC), ord(CODE_BACKSPACE)}},
+    {"Esc then a control key are two keys", {"\x1b\x01"}, false, {ord(CODE_ESC), ord(1)}},
+    {"Esc then malformed bytes is Esc alone", {"\x1b\x80" "a"}, false, {ord(CODE_ESC), "a"}},
     {"UTF-8 letter", {"\xc3\xa9"}, false, {ord(130)}},
     {"UTF-8 box character", {"\xe2\x95\x90"}, false, {ord(205)}},
     {"UTF-8 split across reads", {"\xe2", "\x95", "\x90"}, false, {ord(205)}},
-    {"character outside the set dropped", {"\xe2\x82\xac" "a"}, false, {"a"}},
-    {"pasted arrow glyph is not Esc", {"\xe2\x86\x90"}, true, {}},
-    {"no-break space dropped", {"\xc2\xa0"}, true, {}},
+    {"character outside the set is a key nothing acts on", {"\xe2\x82\xac" "a"}, false,
+     {ext(EXT_UNKNOWN_CHARACTER), "a"}},
+    {"pasted arrow glyph is not Esc", {"\xe2\x86\x90"}, true, {ext(EXT_UNKNOWN_CHARACTER)}},
+    {"no-break space is outside the set", {"\xc2\xa0"}, true, {ext(EXT_UNKNOWN_CHARACTER)}},
     {"stray continuation byte dropped", {"\x80" "a"}, false, {"a"}},
     {"cut character dropped, next byte kept", {"\xc3" "A"}, false, {"A"}},
     {"overlong form dropped", {"\xc0\xaf\xe0\x80\xaf"}, true, {}},
@@ -173,6 +175,62 @@ TEST_P(DecodeCases, GiveTheirKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecodeCases, ::testing::ValuesIn(DECODE_CASES));
+
+struct AltCase {
+    const char* story;
+    std::vector<std::string> reads;  // no time-out after them unless asked
+    bool timeOut;
+    int code;
+};
+
+// Terminals send Alt and a key as Esc and the key at once: one extended key
+// with the PC's Alt code, never Esc followed by the key.
+const AltCase ALT_CASES[] = {
+    {"Alt+a", {"\x1b" "a"}, false, 30},
+    {"Alt+b", {"\x1b" "b"}, false, 48},
+    {"Alt+x", {"\x1b" "x"}, false, 45},
+    {"Alt+q, first of the top row", {"\x1b" "q"}, false, 16},
+    {"Alt+p, last of the top row", {"\x1b" "p"}, false, 25},
+    {"Alt+l, last of the middle row", {"\x1b" "l"}, false, 38},
+    {"Alt+m, last of the bottom row", {"\x1b" "m"}, false, 50},
+    {"Alt+Shift+A as Alt+a", {"\x1b" "A"}, false, 30},
+    {"Alt+H is not Up, though Up is 72 like H", {"\x1b" "H"}, false, 35},
+    {"Alt+1", {"\x1b" "1"}, false, 120},
+    {"Alt+9", {"\x1b" "9"}, false, 128},
+    {"Alt+0", {"\x1b" "0"}, false, 129},
+    {"Alt+] is not Esc, though Esc is 27", {"\x1b]"}, false, EXT_ALT_OTHER},
+    {"Alt and the blank", {"\x1b "}, false, EXT_ALT_OTHER},
+    {"Alt and ~", {"\x1b~"}, false, EXT_ALT_OTHER},
+    {"Alt and a letter beyond ASCII", {"\x1b\xc3\xa9"}, false, EXT_ALT_OTHER},
+    {"Alt and a character the set lacks", {"\x1b\xe2\x82\xac"}, false, EXT_ALT_OTHER},
+    {"Alt and a letter in a later read before the time-out", {"\x1b", "a"}, false, 30},
+    {"Alt and a character split across reads", {"\x1b\xc3", "\xa9"}, false, EXT_ALT_OTHER},
+    {"Alt+[ once nothing follows", {"\x1b["}, true, EXT_ALT_OTHER},
+    {"Alt+Shift+O once nothing follows", {"\x1bO"}, true, 24},
+};
+
+void PrintTo(const AltCase& c, std::ostream* out) {
+    *out << c.story;
+}
+
+class AltKeys : public ::testing::TestWithParam<AltCase> {};
+
+TEST_P(AltKeys, AreOneExtendedKey) {
+    const AltCase& c = GetParam();
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, c.reads, c.timeOut), Keys{ext(c.code)}) << c.story;
+    EXPECT_FALSE(decoder.waiting()) << c.story;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, AltKeys, ::testing::ValuesIn(ALT_CASES));
+
+TEST(KeyDecoder, EscAndALetterTypedAfterTheTimeOutAreTwoKeys) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b");
+    decoder.timeOut();
+    decoder.feed("ab");
+    EXPECT_EQ(takeAll(decoder), (Keys{ord(CODE_ESC), "a", "b"}));
+}
 
 TEST(KeyDecoder, WaitsOnlyWhileASequenceOrCharacterIsUnfinished) {
     KeyDecoder decoder;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "console/keys.h"
 #include "console/line_input.h"
 #include "console/scripted_backend.h"
@@ -66,6 +67,9 @@ TEST_F(LineInputTest, EditingKeysChangeTheLineAndItsEcho) {
         {"Tab in insert mode inserts", {"a", "b", HOME, INS, ord(9)}, std::string(8, ' ') + "ab", 0},
         {"F1 to F12 do nothing", {"a", ext(EXT_F1), ext(EXT_F10), ext(EXT_F11), ext(EXT_F12)}, "a", 0},
         {"Up and Down ring the bell", {"a", ext(EXT_UP), ext(EXT_DOWN), ext(EXT_PGUP)}, "a", 3},
+        {"Alt keys ring the bell and change nothing",
+         {"a", "b", "c", ext(30), ext(48), ext(45), ext(EXT_ALT_DIGIT_1), ext(EXT_ALT_OTHER)}, "abc", 5},
+        {"a character the set lacks rings the bell", {"a", ext(EXT_UNKNOWN_CHARACTER), "b"}, "ab", 1},
         {"Ctrl+C rings the bell and is not typed", {"a", ord(3), "b"}, "ab", 1},
         {"Ctrl+Z rings the bell and is not typed", {"a", ord(26), "b"}, "ab", 1},
         {"other control keys ring the bell", {ord(7), ord(12), ord(20), ord(30), ord(31), "a"}, "a", 5},
@@ -86,6 +90,18 @@ TEST_F(LineInputTest, EditingKeysChangeTheLineAndItsEcho) {
         EXPECT_EQ(row(25), expected) << c.story;
         EXPECT_FALSE(scrolled()) << c.story;
     }
+}
+
+// The bytes a terminal sends, through the key decoder: Alt+b and Alt+x
+// (Esc and the letter at once) do not erase the line, and the euro sign,
+// which the character set lacks, is refused with the bell.
+TEST_F(LineInputTest, AltKeysAndCharactersTheSetLacksAsTerminalsSendThemRingTheBell) {
+    KeyDecoder decoder;
+    decoder.feed("abc\x1b" "b\x1b" "x\xe2\x82\xac" "d\r");
+    while (decoder.hasKey()) backend.keys.push_back(decoder.takeKey());
+    EXPECT_EQ(lineInput(PROMPT), "abcd");
+    EXPECT_EQ(backend.bells, 3);
+    EXPECT_EQ(row(25), PROMPT + "abcd" + std::string(80 - PROMPT.size() - 4, ' '));
 }
 
 TEST_F(LineInputTest, EnterOnAnEmptyLineReturnsNothingAndKeepsThePrompt) {

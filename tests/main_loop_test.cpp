@@ -1,12 +1,17 @@
 // The main loop: Esc in the main menu,
 // OOPS with and without a snapshot, ERASE and its two questions, and QUIT
 // with one or two questions.
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "console/key_decoder.h"
 #include "editor/cursor.h"
 #include "editor/main_loop.h"
 #include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -189,6 +194,40 @@ TEST_F(MainLoopTest, QuitAnsweredNoOrEscGoesBackToTheMainMenu) {
         EXPECT_EQ(exitStatusOf([] { mainLoop(); }), -1) << c.story;
         EXPECT_TRUE(mainMenuShown()) << c.story;
         EXPECT_EQ(statusText(), "Y= 1 X= 1  ") << c.story;
+    }
+}
+
+struct AltCase {
+    const char* story;
+    std::string bytes;  // as the terminal sends them, from the main menu
+    int bells;
+    std::function<bool()> done;  // the command did what the other keys ask
+};
+
+// Terminals send Alt and a letter as Esc and the letter at once. At a
+// position prompt that is no Esc that cancels, and in line input no Esc that
+// erases the line: the key does nothing there but ring the bell.
+TEST_F(MainLoopTest, AltAndALetterAsTerminalsSendThemLeaveTheCommandAsItWas) {
+    const ScratchDirectory scratch;
+    const std::string down = "\x1b[B", right = "\x1b[C";
+    const AltCase cases[] = {
+        {"Alt+a while the second corner of a box is marked",
+         "\r\r\x1b" "a" + down + down + right + right + "\r\r", 0,
+         [] { return FormBuffer[1].substr(0, 3) == "\xDA\xC4\xBF" && FormBuffer[3].substr(0, 3) == "\xC0\xC4\xD9"; }},
+        {"Alt+b after a line of text is typed", "t\r\rabc\x1b" "b\rn\r", 1,
+         [] { return FormBuffer[1].substr(0, 4) == "abc "; }},
+        {"Alt+x after a file name is typed", "dd\rs\rabc\x1b" "x\r", 1,
+         [] { return EditorState.formFileName == "abc" && namesIn(".") == std::set<std::string>{"abc"}; }},
+    };
+    for (const AltCase& c : cases) {
+        startAfresh();
+        KeyDecoder decoder;
+        decoder.feed(c.bytes);
+        while (decoder.hasKey()) backend.keys.push_back(decoder.takeKey());
+        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); })) << c.story;
+        EXPECT_TRUE(c.done()) << c.story;
+        EXPECT_TRUE(mainMenuShown()) << c.story << ": " << row(MESSAGE_ROW);
+        EXPECT_EQ(backend.bells, c.bells) << c.story;
     }
 }
 
