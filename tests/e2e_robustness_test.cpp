@@ -230,7 +230,8 @@ TEST_P(KeySequences, ReachTheEditorAsTheirKeys) {
     EXPECT_EQ(term.waitExit(), 0);
 }
 
-// Function keys move nothing, and must not read as an Esc that cancels.
+// Function keys move nothing, and must not read as an Esc that cancels; F1
+// shows the help until a key brings the prompt back.
 const TerminalKeys XTERM_KEYS = {
     "xterm-256color",
     {
@@ -243,7 +244,7 @@ const TerminalKeys XTERM_KEYS = {
         {"Left in application mode", "\x1bOD", "Y= 3 X= 2 "},
         {"Up", "\x1b[A", "Y= 2 X= 2 "},
         {"Left", "\x1b[D", "Y= 2 X= 1 "},
-        {"F1", "\x1bOP", "Y= 2 X= 1 "},
+        {"F1, then a key back from the help", "\x1bOPx", "Y= 2 X= 1 "},
         {"End", "\x1b[F", "Y=55 X=80 "},
         {"Up in application mode", "\x1bOA", "Y=54 X=80 "},
         {"Home", "\x1b[H", "Y= 1 X= 1 "},
@@ -261,7 +262,7 @@ const TerminalKeys LINUX_KEYS = {
     {
         {"Right", "\x1b[C", "Y= 1 X= 2 "},
         {"Down", "\x1b[B", "Y= 2 X= 2 "},
-        {"F1", "\x1b[[A", "Y= 2 X= 2 "},
+        {"F1, then a key back from the help", "\x1b[[Ax", "Y= 2 X= 2 "},
         {"F5", "\x1b[[E", "Y= 2 X= 2 "},
         {"End", "\x1b[4~", "Y=55 X=80 "},
         {"Up", "\x1b[A", "Y=54 X=80 "},

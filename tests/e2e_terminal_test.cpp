@@ -85,17 +85,20 @@ TEST(EndToEnd, SmallTerminalGetsANoticeAndTheScreenComesBackWhenItGrows) {
     const auto noticeShown = [&] {
         for (int row = 1; row <= 20; ++row) {
             const std::string text = term.rowText(row);
-            if (text.find("80") != std::string::npos && text.find("25") != std::string::npos) return true;
+            if (text.find("60 x 20") != std::string::npos && text.find("80 x 12") != std::string::npos) return true;
         }
         return false;
     };
     EXPECT_TRUE(term.waitUntil(noticeShown));
-    term.send("\x1b[C");  // typed while too small: waits in the queue
+    // Typed at the notice, unseen: dropped, not run once the screen is back.
+    term.send("\x1b[CQ\ry\r");
     term.pump(100ms);
     term.resize(25, 80);
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
-    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); }))
-        << "the key typed meanwhile moved the highlight to LINE";
+    term.pump(200ms);
+    EXPECT_TRUE(term.cellReverse(25, 2)) << "BOX is still highlighted";
+    EXPECT_FALSE(term.cellReverse(25, 7));
+    EXPECT_TRUE(term.waitForText(25, MAIN_MENU)) << "no question was asked";
 
     term.resize(10, 30);
     term.pump(200ms);
