@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness/pty_terminal.h"
+#include "tests/latin1_locale.h"
 
 namespace {
 
@@ -179,6 +180,93 @@ TEST(EndToEnd, StartsAndQuitsUnderTheCLocale) {
     quitWithYes(term, false);
     EXPECT_EQ(term.waitExit(), 0);
     expectModesRestored(term);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string FIRST_CORNER = "Mark upper left corner then press ENTER";
+
+// Esc, then the rest of Down 60 ms later, as a slow link delivers it, at
+// the first corner of BOX: the whole key within the default wait, Esc and
+// two typed keys with ESCDELAY=10.
+TEST(EndToEnd, AnEscSequenceSplitBySixtyMillisecondsIsOneKeyUnlessEscDelayIsShorter) {
+    for (const char* delay : {"", "10"}) {
+        PtyTerminal term(25, 80);
+        if (delay[0] != '\0') term.setEnvironment("ESCDELAY", delay);
+        term.start(FORMEDIT_BINARY, "xterm-256color");
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+        term.send("\r");
+        ASSERT_TRUE(term.waitForText(25, FIRST_CORNER));
+        term.send("\x1b");
+        term.pump(60ms);
+        term.send("[B");
+        if (delay[0] == '\0') {
+            EXPECT_TRUE(term.waitUntil([&] { return term.rowText(25).substr(69, 9) == "Y= 2 X= 1"; })) << term.rowText(25);
+            EXPECT_TRUE(term.waitForText(25, FIRST_CORNER));
+            term.send("\x1b");
+        } else {
+            // Esc left BOX; "[" begins no item, "B" moves on to BLOCK.
+            ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+            EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 37); })) << "BLOCK highlighted";
+            EXPECT_EQ(term.rowText(25).substr(69, 9), "Y= 1 X= 1");
+        }
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+        term.send("q\ry\ry\r");
+        EXPECT_EQ(term.waitExit(), 0) << "ESCDELAY " << delay;
+    }
+}
+
+// A BOX from line 2, column 3 to line 4, column 10 in single lines.
+void drawBox(PtyTerminal& term) {
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(25, FIRST_CORNER));
+    term.send("\x1b[B\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\r");
+    ASSERT_TRUE(term.waitForText(25, "Line Type:"));
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.pump(100ms);
+}
+
+// A Latin-1 terminal gets the box in its line-drawing set and not one byte
+// above 127 for it; a letter typed in Latin-1 comes back in Latin-1. Under
+// the C locale the box goes out in UTF-8 as ever.
+TEST(EndToEnd, ALatin1TerminalGetsLineDrawingAndLatin1) {
+    const std::string& locales = latin1LocaleDirectory();
+    ASSERT_FALSE(locales.empty()) << "no Latin-1 locale: is the locales package installed?";
+    PtyTerminal term(25, 80);
+    term.setEnvironment("LOCPATH", locales);
+    term.start(FORMEDIT_BINARY, "xterm-256color", LATIN1_LOCALE);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    drawBox(term);
+    EXPECT_EQ(term.cellChar(2, 3), U'\u250C');
+    EXPECT_EQ(term.cellChar(3, 10), U'\u2502');
+    EXPECT_EQ(term.cellChar(4, 10), U'\u2518');
+    EXPECT_NE(term.output().find("\x1b(0"), std::string::npos);
+    for (char byte : term.output()) ASSERT_LT(static_cast<unsigned char>(byte), 0x80u);
+
+    term.clearOutput();
+    term.send("t\r\r\xe9\r");
+    ASSERT_TRUE(term.waitForText(25, "Reposition ?"));
+    EXPECT_NE(term.output().find('\xe9'), std::string::npos) << "the echo of \u00e9 in Latin-1";
+    term.send("\x1b");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+    expectModesRestored(term);
+}
+
+TEST(EndToEnd, TheCLocaleKeepsUtf8) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color", "C");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    drawBox(term);
+    EXPECT_EQ(term.cellChar(2, 3), U'\u250C');
+    EXPECT_NE(term.output().find("\u2500\u2500\u2500"), std::string::npos);
+    EXPECT_EQ(term.output().find("\x1b(0"), std::string::npos);
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
 }
 
 }  // namespace
