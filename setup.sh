@@ -18,9 +18,10 @@ install_missing() {
 }
 
 # formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
-# through fontconfig. Its tests read the PDFs with poppler-utils.
+# through fontconfig. Its tests read the PDFs with poppler-utils; the tests
+# of a terminal that is not UTF-8 make a Latin-1 locale from locales' sources.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev poppler-utils dpkg-dev file groff-base)
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev poppler-utils dpkg-dev file groff-base locales)
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
 
 # Configures and builds one build folder. Every folder is given each option
