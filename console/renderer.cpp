@@ -64,9 +64,10 @@ struct Frame {
 };
 
 // The model row on the window's first row. The window follows the visible
-// cursor, or else the row the model keeps in view, moving no further than
-// it must; once the model lets go of that row, the window goes back to
-// where it stood before it followed it.
+// cursor, or else the row the model keeps in view, or else the row the
+// cursor was last seen on (so that a terminal made smaller still shows
+// it), moving no further than it must; once the model lets go of its row,
+// the window goes back to where it stood before it followed it.
 int windowTopFor(const ScreenModel& model, ShownScreen& shown, int viewRows) {
     int top = shown.windowTop;
     if (model.rowInView != shown.keptRow) {
@@ -78,7 +79,8 @@ int windowTopFor(const ScreenModel& model, ShownScreen& shown, int viewRows) {
         shown.keptRow = model.rowInView;
     }
     const bool cursorInView = model.cursorVisible && model.cursorRow >= 1 && model.cursorRow <= VIEW_ROWS;
-    const int follow = cursorInView ? model.cursorRow : model.rowInView;
+    if (cursorInView) shown.cursorSeenRow = model.cursorRow;
+    const int follow = cursorInView ? model.cursorRow : model.rowInView > 0 ? model.rowInView : shown.cursorSeenRow;
     if (follow > 0) top = std::clamp(top, follow - viewRows + 1, follow);
     top = std::clamp(top, 1, VIEW_ROWS - viewRows + 1);
     shown.windowTop = top;

@@ -37,6 +37,7 @@ struct ShownScreen {
     int windowTop = 1;          // the model row on the terminal's first row
     int keptRow = 0;            // the model's rowInView that the window last followed
     int topBeforeKept = 1;      // where the window stood before it followed that row
+    int cursorSeenRow = 0;      // the model row of 1-24 the cursor was last shown on
 };
 
 // The bytes that make the terminal show the model: a shift of the rows of

@@ -161,9 +161,10 @@ bool rowShows(const PtyTerminal& term, int terminalRow, const ScreenModel& model
 
 // What is wrong with the picture on a terminal of fewer than 25 rows: its
 // last row must show row 25, and the rows above it a run of rows 1-24 that
-// holds the visible cursor (or else the row kept in view), with the
-// terminal's cursor on the cursor's cell. Empty when all is right.
-std::string windowDifferences(const PtyTerminal& term, const ScreenModel& model, int rows) {
+// holds the visible cursor (or else the row kept in view, or else the row
+// the cursor was last seen on), with the terminal's cursor on the cursor's
+// cell. Empty when all is right.
+std::string windowDifferences(const PtyTerminal& term, const ScreenModel& model, int rows, int lastSeen) {
     if (!rowShows(term, rows, model, SCREEN_ROWS)) return "the last row is not row 25";
     const int span = rows - 1;
     for (int top = 1; top + span - 1 <= 24; ++top) {
@@ -171,7 +172,7 @@ std::string windowDifferences(const PtyTerminal& term, const ScreenModel& model,
         for (int row = 1; row <= span && all; ++row) all = rowShows(term, row, model, top + row - 1);
         if (!all) continue;
         const bool cursorAbove = model.cursorVisible && model.cursorRow <= 24;
-        const int mustShow = cursorAbove ? model.cursorRow : model.rowInView;
+        const int mustShow = cursorAbove ? model.cursorRow : model.rowInView > 0 ? model.rowInView : lastSeen;
         if (mustShow > 0 && (mustShow < top || mustShow >= top + span)) continue;  // another run may fit
         if (!model.cursorVisible) return {};
         const int row = model.cursorRow <= 24 ? model.cursorRow - top + 1 : rows;
@@ -202,15 +203,17 @@ TEST_P(RendererWindowPicture, TheTerminalShowsRow25AndTheWindowAfterEveryChange)
         backend.start();
         std::mt19937 random(20261225);
         ScreenModel model;
+        int lastSeen = 0;
         for (int step = 0; step < 150; ++step) {
             const int changes = std::uniform_int_distribution<int>(1, 3)(random);
             for (int i = 0; i < changes; ++i) change(model, random);
             if (std::uniform_int_distribution<int>(0, 9)(random) == 0) {
                 model.rowInView = std::uniform_int_distribution<int>(0, 24)(random);
             }
+            if (model.cursorVisible && model.cursorRow <= 24) lastSeen = model.cursorRow;
             backend.present(model);
             settle(term);
-            const std::string wrong = windowDifferences(term, model, c.rows);
+            const std::string wrong = windowDifferences(term, model, c.rows, lastSeen);
             if (!wrong.empty()) failures.push_back("step " + std::to_string(step) + ": " + wrong);
             if (failures.size() >= 3) break;
         }

@@ -299,6 +299,28 @@ TEST(RendererWindowKeptRow, PullsTheWindowAndLetsItGoBack) {
     EXPECT_EQ(shownRow(shown, 11), "row 20");
 }
 
+// A terminal made smaller while the cursor is hidden (a menu waits) still
+// shows the row the cursor was last on.
+TEST(RendererWindowShrinking, KeepsTheRowTheCursorWasLastOn) {
+    const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
+    ShownScreen shown;
+    shown.rows = 24;
+    shown.columns = SCREEN_COLUMNS;
+    ScreenModel screen;
+    numberedWithCursorAt(screen, 1, 24, 1);
+    renderScreen(screen, shown, caps);
+    screen.cursorVisible = false;
+    renderScreen(screen, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 2");
+
+    shown.rows = 12;
+    shown.valid = false;
+    renderScreen(screen, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 14");
+    EXPECT_EQ(shownRow(shown, 11), "row 24");
+    EXPECT_EQ(shownRow(shown, 12), "MENU");
+}
+
 // From 27 rows on, the key guide stands on rows 26 and 27; on 25 or 26 rows
 // a change of guide sends nothing.
 TEST(RendererKeyGuide, StandsBelowRow25OnlyWhereTheTerminalHasTheRows) {
