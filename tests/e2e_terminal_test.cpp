@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e_session.h"
 #include "tests/harness/pty_terminal.h"
 #include "tests/latin1_locale.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
 
 void expectModesRestored(const PtyTerminal& term) {
     termios now = term.currentModes();
@@ -186,8 +186,6 @@ TEST(EndToEnd, StartsAndQuitsUnderTheCLocale) {
 
 namespace {
 
-const std::string FIRST_CORNER = "Mark upper left corner then press ENTER";
-
 // Esc, then the rest of Down 60 ms later, as a slow link delivers it, at
 // the first corner of BOX: the whole key within the default wait, Esc and
 // two typed keys with ESCDELAY=10.
@@ -218,17 +216,6 @@ TEST(EndToEnd, AnEscSequenceSplitBySixtyMillisecondsIsOneKeyUnlessEscDelayIsShor
     }
 }
 
-// A BOX from line 2, column 3 to line 4, column 10 in single lines.
-void drawBox(PtyTerminal& term) {
-    term.send("\r");
-    ASSERT_TRUE(term.waitForText(25, FIRST_CORNER));
-    term.send("\x1b[B\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\r");
-    ASSERT_TRUE(term.waitForText(25, "Line Type:"));
-    term.send("\r");
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    term.pump(100ms);
-}
-
 // A Latin-1 terminal gets the box in its line-drawing set and not one byte
 // above 127 for it; a letter typed in Latin-1 comes back in Latin-1. Under
 // the C locale the box goes out in UTF-8 as ever.
@@ -240,6 +227,7 @@ TEST(EndToEnd, ALatin1TerminalGetsLineDrawingAndLatin1) {
     term.start(FORMEDIT_BINARY, "xterm-256color", LATIN1_LOCALE);
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     drawBox(term);
+    term.pump(100ms);
     EXPECT_EQ(term.cellChar(2, 3), U'\u250C');
     EXPECT_EQ(term.cellChar(3, 10), U'\u2502');
     EXPECT_EQ(term.cellChar(4, 10), U'\u2518');
@@ -262,6 +250,7 @@ TEST(EndToEnd, TheCLocaleKeepsUtf8) {
     term.start(FORMEDIT_BINARY, "xterm-256color", "C");
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
     drawBox(term);
+    term.pump(100ms);
     EXPECT_EQ(term.cellChar(2, 3), U'\u250C');
     EXPECT_NE(term.output().find("\u2500\u2500\u2500"), std::string::npos);
     EXPECT_EQ(term.output().find("\x1b(0"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e_session.h"
 #include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
-const std::string FIRST_CORNER = "Mark upper left corner then press ENTER";
-const std::string SECOND_CORNER = "Mark lower right corner then press ENTER";
 const std::string DOWN = "\x1b[B";
 const std::string RIGHT = "\x1b[C";
 
@@ -30,22 +28,9 @@ std::string times(int count, const std::string& key) {
     return keys;
 }
 
-class Window : public ::testing::Test {
+class Window : public FreshPlaces {
 protected:
-    ScratchDirectory scratch;
-    fs::path work;
-    fs::path home;
-
-    void SetUp() override {
-        work = scratch.path() / "work";
-        home = scratch.path() / "home";
-        fs::create_directory(work);
-        fs::create_directory(home);
-    }
-
-    void start(PtyTerminal& term) {
-        term.start(FORMEDIT_BINARY, "xterm-256color", "C.UTF-8", StartPlace{work.string(), home.string()});
-    }
+    void start(PtyTerminal& term) { term.start(FORMEDIT_BINARY, "xterm-256color", "C.UTF-8", place()); }
 
     // Every row of the terminal with its reversed cells marked, and where
     // its cursor stands when it is shown.
@@ -207,15 +192,14 @@ TEST_F(Window, CtrlCAtTheNoticeRescuesAnEditedForm) {
     PtyTerminal term(25, 80);
     start(term);
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    term.send("\r" + DOWN + "\r" + DOWN + RIGHT + RIGHT + "\r\r");
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    drawBox(term);
     term.resize(11, 80);
     ASSERT_TRUE(term.waitUntil([&] { return rowBeginningWith(term, 11, "It is 80 x 11;") > 0; }));
     term.send("\x03");
     EXPECT_EQ(term.waitExit(), 1);
     const std::string rescued = readBytes((work / "formedit.save").string());
     ASSERT_EQ(rescued.size(), 55u * 82u);
-    EXPECT_EQ(rescued.substr(82, 3), "\xda\xc4\xbf");
+    EXPECT_EQ(rescued.substr(82 + 2, 8), "\xda\xc4\xc4\xc4\xc4\xc4\xc4\xbf");
     EXPECT_NE(term.output().find("terminal was too small (80 x 11"), std::string::npos);
 }
 
