@@ -18,13 +18,14 @@ install_missing() {
 }
 
 # formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
-# through fontconfig. Its tests read the PDFs with poppler-utils.
+# through fontconfig. Its tests read the PDFs with poppler-utils; the tests
+# of a terminal that is not UTF-8 make a Latin-1 locale from locales' sources.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 # ./package: dpkg-buildflags and dpkg-shlibdeps, and file for CPack.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests; the clang build also needs the runtime of the clang installed
 # (clang_runtime_package), whose name depends on its version.
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian "${PACKAGE_PACKAGES[@]}")
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian locales "${PACKAGE_PACKAGES[@]}")
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
 
 # The package of the sanitizer and fuzzer runtime that belongs to the clang

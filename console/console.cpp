@@ -8,6 +8,9 @@ ScreenModel Screen;
 
 namespace {
 
+ScreenModel savedScreen;
+bool savedLocateVisible = false;
+
 // Whether the cursor is shown as locate last set it; line input shows the
 // cursor while the user types and puts this back afterwards.
 bool locateVisible = false;
@@ -33,6 +36,7 @@ void clearWindow() {
     for (int row = Screen.windowTop; row <= Screen.windowBottom; ++row) blankRow(row, Screen.attribute);
     Screen.cursorRow = Screen.windowTop;
     Screen.cursorColumn = 1;
+    Screen.rowInView = 0;
 }
 
 // Column 1 of the next row; on the window's bottom row the window scrolls
@@ -242,6 +246,20 @@ void scrollUp() { scrollBandUp(1, 24, 7); }
 
 void scrollDown() { scrollBandDown(1, 24, 7); }
 
+void keepRowInView(int row) { Screen.rowInView = clampTo(row, 0, SCREEN_ROWS - 1); }
+
+void showKeyGuide(KeyGuide guide) { Screen.keyGuide = guide; }
+
+void saveScreen() {
+    savedScreen = Screen;
+    savedLocateVisible = locateVisible;
+}
+
+void restoreScreen() {
+    Screen = savedScreen;
+    locateVisible = savedLocateVisible;
+}
+
 std::string pollKey() { return currentBackend().readKey(false); }
 
 std::string waitAnyKey() {
@@ -251,6 +269,7 @@ std::string waitAnyKey() {
 
 // Extended keys (code 0 first) that arrive meanwhile are dropped.
 std::string waitKey() {
+    showKeyGuide(KeyGuide::AnyKey);
     flushScreen();
     for (;;) {
         std::string k = currentBackend().readKey(true);
@@ -265,4 +284,6 @@ void flushScreen() { currentBackend().present(Screen); }
 void resetConsole() {
     Screen = ScreenModel{};
     locateVisible = false;
+    savedScreen = ScreenModel{};
+    savedLocateVisible = false;
 }

@@ -37,8 +37,21 @@ void printCharacters(std::string_view text);
 // must never act on the screen.
 void printGlyphs(std::string_view text);
 void printFormatted(std::string_view format, std::initializer_list<int> numbers);
+// Also lets go of the row kept in view: a cleared screen has none.
 void clearScreen();
 int charAt(int row, int column);
+
+// On a terminal too short for all 25 rows: keeps a row of 1-24 in view
+// while the cursor is hidden or on row 25, until the next clearScreen; 0
+// lets the cursor alone decide again.
+void keepRowInView(int row);
+// Says which keys the key guide below the screen explains from now on.
+void showKeyGuide(KeyGuide guide);
+// Keeps a copy of the whole screen (cells, cursor, colours, guide) and puts
+// it back, so that a page shown over the screen for a while leaves it
+// exactly as it was.
+void saveScreen();
+void restoreScreen();
 
 // Fast video routines: characters only, colours of the cells kept.
 void fastPrint(std::string_view text, int row, int column);

@@ -2,6 +2,8 @@
 // the code page 437 module's UTF-8 decoder.
 #include "console/key_decoder.h"
 
+#include <cwchar>
+
 #include "console/cp437.h"
 #include "console/keys.h"
 
@@ -192,13 +194,24 @@ KeyDecoder::Match KeyDecoder::decodeAlt(std::size_t& length, bool timedOut) {
     return Match::Key;
 }
 
-// Decodes one UTF-8 character at the front of the pending bytes into its
-// code page 437 code. A character outside the set becomes a key of its own
-// that nothing acts on, so that line input can refuse it with the bell.
-// Malformed bytes are dropped, and so is an unfinished character at the
-// time-out. Sets length to the bytes used.
+// The character at the front of the pending bytes in the locale's own
+// character set, told as the UTF-8 decoder tells it.
+Utf8Piece KeyDecoder::decodeLocaleCharacter() const {
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    const std::size_t length = std::mbrtowc(&character, pending_.data(), pending_.size(), &state);
+    if (length == static_cast<std::size_t>(-2)) return {Utf8Status::Unfinished, 0, pending_.size()};
+    if (length == static_cast<std::size_t>(-1) || length == 0) return {Utf8Status::Malformed, 0, 1};
+    return {Utf8Status::Character, static_cast<char32_t>(character), length};
+}
+
+// Decodes one character at the front of the pending bytes (UTF-8, or the
+// locale's set) into its code page 437 code. A character outside the set
+// becomes a key of its own that nothing acts on, so that line input can
+// refuse it with the bell. Malformed bytes are dropped, and so is an
+// unfinished character at the time-out. Sets length to the bytes used.
 KeyDecoder::Match KeyDecoder::decodeCharacter(std::size_t& length, bool timedOut) {
-    const Utf8Piece piece = decodeUtf8(pending_);
+    const Utf8Piece piece = localeCharacters_ ? decodeLocaleCharacter() : decodeUtf8(pending_);
     length = piece.length;
     if (piece.status == Utf8Status::Unfinished && !timedOut) return Match::Incomplete;
     if (piece.status != Utf8Status::Character) return Match::Dropped;

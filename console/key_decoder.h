@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
+
 // One byte sequence a terminal sends for an extended key.
 struct KeySequence {
     std::string bytes;
@@ -27,6 +29,10 @@ public:
     // Adds a sequence (from terminfo, say); one that does not start with Esc
     // or is already known is ignored.
     void addSequence(std::string_view bytes, int extendedCode);
+
+    // Typed characters from now on come in the character set of the current
+    // locale (LC_CTYPE) instead of UTF-8: for a terminal that is not UTF-8.
+    void decodeLocaleCharacters() { localeCharacters_ = true; }
 
     // Takes bytes as they were read; complete keys join the queue in order.
     void feed(std::string_view bytes);
@@ -49,8 +55,10 @@ private:
     Match decodeEscape(std::size_t& length, bool timedOut);
     Match decodeAlt(std::size_t& length, bool timedOut);
     Match decodeCharacter(std::size_t& length, bool timedOut);
+    Utf8Piece decodeLocaleCharacter() const;
 
     std::vector<KeySequence> table_;
+    bool localeCharacters_ = false;
     std::string pending_;
     std::deque<std::string> keys_;
 };

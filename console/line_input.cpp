@@ -240,6 +240,7 @@ std::string lineInput(std::string_view prompt, int limit) {
     Edit = LineEdit{};
     Edit.limit = std::clamp(limit, 0, LINE_INPUT_LIMIT);
     Edit.origin = cellOfCursor();
+    showKeyGuide(KeyGuide::LineInput);
     const CursorWhileTyping cursor;
     for (;;) {
         Screen.insertCursor = Edit.insert;

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "console/terminfo_strings.h"
 
 namespace {
 
-// The rows that scroll as the view of the form: 1-24, below them row 25.
-constexpr int REGION_ROWS = SCREEN_ROWS - 1;
+// The model's rows of the view of the form: 1-24, below them row 25.
+constexpr int VIEW_ROWS = SCREEN_ROWS - 1;
 
 static_assert(sizeof(Cell) == 2, "rows are compared as bytes");
 
@@ -33,21 +34,116 @@ std::uint64_t rowHash(const Row& row) {
     return hash;
 }
 
+// The key guides' two lines in code page 437 (24-27 are the arrows), in
+// the order of KeyGuide.
+constexpr const char* KEY_GUIDE_TEXTS[][KEY_GUIDE_ROWS] = {
+    {"", ""},
+    {"\x1b \x1a or letter, then Enter: choose   Esc: back   F1: help",
+     "A letter only moves the highlight.   \x18 \x19: scroll the form (most menus)"},
+    {"\x18 \x19 \x1b \x1a: move   Ctrl+\x1b \x1a: 8 columns   Home: line 1   End: line 55",
+     "Ctrl+End: the remembered column   Enter: this place   Esc: cancel   F1: help"},
+    {"\x1b \x1a: move along the row   Ctrl+\x1b \x1a: 8 columns   Home: next to the mark",
+     "Enter: this place   Esc: cancel   F1: help"},
+    {"Type, then Enter   \x1b \x1a Home End: move   Backspace Del: delete   Ins: insert",
+     "Ctrl+\x1b \x1a: a word   Ctrl+End: erase to the end   Esc: erase the line"},
+    {"Any key: go on", "F1 at a menu or a place prompt: help   man formedit: the whole manual"},
+};
+
 // One render: what is wanted, what is shown, what to draw with, and the
-// bytes collected.
+// bytes collected. `want` is what the terminal's rows should show: the
+// window over rows 1-24, row 25 below it, and the key guide where it fits.
 struct Frame {
     const ScreenModel& model;
     ShownScreen& shown;
     const TerminalCapabilities& caps;
     std::string out;
+    std::array<Row, SHOWN_ROWS> want{};
+    int rows = 0;          // the terminal rows drawn
+    int viewRows = 0;      // the rows of the window over rows 1-24
+    int alternateSet = 0;  // the line-drawing set: 0 off, 1 on, -1 unknown
 };
+
+// The model row on the window's first row. The window follows the visible
+// cursor, or else the row the model keeps in view, or else the row the
+// cursor was last seen on (so that a terminal made smaller still shows
+// it), moving no further than it must; once the model lets go of its row,
+// the window goes back to where it stood before it followed it.
+int windowTopFor(const ScreenModel& model, ShownScreen& shown, int viewRows) {
+    int top = shown.windowTop;
+    if (model.rowInView != shown.keptRow) {
+        if (shown.keptRow == 0) {
+            shown.topBeforeKept = top;
+        } else if (model.rowInView == 0) {
+            top = shown.topBeforeKept;
+        }
+        shown.keptRow = model.rowInView;
+    }
+    const bool cursorInView = model.cursorVisible && model.cursorRow >= 1 && model.cursorRow <= VIEW_ROWS;
+    if (cursorInView) shown.cursorSeenRow = model.cursorRow;
+    const int follow = cursorInView ? model.cursorRow : model.rowInView > 0 ? model.rowInView : shown.cursorSeenRow;
+    if (follow > 0) top = std::clamp(top, follow - viewRows + 1, follow);
+    top = std::clamp(top, 1, VIEW_ROWS - viewRows + 1);
+    shown.windowTop = top;
+    return top;
+}
+
+// One row of the key guide: its text in 7 on 0 from column 1.
+Row keyGuideRow(KeyGuide guide, int line) {
+    Row row{};
+    const auto index = static_cast<std::size_t>(guide);
+    if (index >= std::size(KEY_GUIDE_TEXTS)) return row;
+    const char* text = KEY_GUIDE_TEXTS[index][line];
+    for (int column = 0; text[column] != '\0' && column < SCREEN_COLUMNS; ++column) {
+        row[static_cast<std::size_t>(column)].code = static_cast<std::uint8_t>(text[column]);
+    }
+    return row;
+}
+
+// Lays the model out on the terminal's rows: as many of rows 1-24 as fit
+// above row 25, which stands on the last row or on row 25, and the key
+// guide on rows 26 and 27 when the terminal has them.
+void layOut(Frame& frame) {
+    const int terminalRows = frame.shown.rows;
+    const int messageRow = std::clamp(terminalRows, 2, SCREEN_ROWS);
+    frame.viewRows = messageRow - 1;
+    frame.rows = terminalRows >= SHOWN_ROWS ? SHOWN_ROWS : messageRow;
+    const int top = windowTopFor(frame.model, frame.shown, frame.viewRows);
+    for (int row = 1; row <= frame.viewRows; ++row) frame.want[row - 1] = frame.model.cells[top + row - 2];
+    frame.want[messageRow - 1] = frame.model.cells[SCREEN_ROWS - 1];
+    if (frame.rows == SHOWN_ROWS) {
+        for (int line = 0; line < KEY_GUIDE_ROWS; ++line) {
+            frame.want[SCREEN_ROWS + line] = keyGuideRow(frame.model.keyGuide, line);
+        }
+    }
+}
+
+// The terminal row that shows a model row, which must be in view.
+int terminalRowOf(const Frame& frame, int modelRow) {
+    if (modelRow >= SCREEN_ROWS) return frame.viewRows + 1;
+    return std::clamp(modelRow - frame.shown.windowTop + 1, 1, frame.viewRows);
+}
+
+// Sends the style reset; the line-drawing set may have gone off with it.
+void resetStyle(Frame& frame) {
+    frame.out += frame.caps.resetStyle;
+    if (frame.alternateSet == 1) frame.alternateSet = -1;
+}
+
+// Switches the terminal to the line-drawing set or back, as the glyph to
+// write next needs.
+void useCharacterSet(Frame& frame, bool alternate) {
+    const int wanted = alternate ? 1 : 0;
+    if (frame.alternateSet == wanted) return;
+    frame.out += alternate ? frame.caps.alternateOn : frame.caps.alternateOff;
+    frame.alternateSet = wanted;
+}
 
 // The terminal's own colours and no attributes, as erasing and scrolling
 // fill with.
 void useDefaultStyle(Frame& frame) {
     ShownScreen& shown = frame.shown;
     if (shown.style >= 0 && frame.caps.styles[static_cast<std::size_t>(shown.style)] == TerminalStyle{}) return;
-    frame.out += frame.caps.resetStyle;
+    resetStyle(frame);
     shown.style = 0x07;
 }
 
@@ -62,7 +158,7 @@ void useStyle(Frame& frame, int attribute) {
     if (shown.style < 0 || (have.bold && !want.bold) || (have.reverse && !want.reverse) ||
         (have.blink && !want.blink) || (have.foreground >= 0 && want.foreground < 0) ||
         (have.background >= 0 && want.background < 0)) {
-        frame.out += caps.resetStyle;
+        resetStyle(frame);
         have = TerminalStyle{};
     }
     if (want.bold && !have.bold) frame.out += caps.bold;
@@ -79,18 +175,20 @@ void useStyle(Frame& frame, int attribute) {
 
 // Rewrites the cells from the cursor up to the column when that is shorter
 // than the move given and the terminal already shows them as the model has
-// them, in the style in effect. True when it did.
+// them, in the style and character set in effect. True when it did.
 bool rewriteUpTo(Frame& frame, int column, const std::string& move) {
     ShownScreen& shown = frame.shown;
-    const int row = shown.cursorRow;
+    const Row& want = frame.want[shown.cursorRow - 1];
+    const Row& have = shown.cells[shown.cursorRow - 1];
     std::size_t rewrite = 0;
     for (int c = shown.cursorColumn; c < column; ++c) {
-        const Cell& cell = frame.model.at(row, c);
-        if (!(cell == shown.cells[row - 1][c - 1]) || cell.attribute != shown.style) return false;
+        const Cell& cell = want[c - 1];
+        if (!(cell == have[c - 1]) || cell.attribute != shown.style) return false;
+        if ((frame.caps.alternateGlyph[cell.code] ? 1 : 0) != frame.alternateSet) return false;
         rewrite += frame.caps.glyphs[cell.code].size();
         if (rewrite >= move.size()) return false;
     }
-    for (int c = shown.cursorColumn; c < column; ++c) frame.out += frame.caps.glyphs[frame.model.at(row, c).code];
+    for (int c = shown.cursorColumn; c < column; ++c) frame.out += frame.caps.glyphs[want[c - 1].code];
     shown.cursorColumn = column;
     return true;
 }
@@ -126,11 +224,12 @@ void moveTo(Frame& frame, int row, int column) {
 void writeCell(Frame& frame, int row, int column) {
     ShownScreen& shown = frame.shown;
     const TerminalCapabilities& caps = frame.caps;
-    const Cell& cell = frame.model.at(row, column);
+    const Cell& cell = frame.want[row - 1][column - 1];
     shown.cells[row - 1][column - 1] = cell;
     const bool lastCell = row == shown.rows && column == shown.columns;
     if (lastCell && caps.lastCellScrolls && (caps.marginsOff.empty() || caps.marginsOn.empty())) return;
     useStyle(frame, cell.attribute);
+    useCharacterSet(frame, caps.alternateGlyph[cell.code]);
     if (lastCell && caps.lastCellScrolls) frame.out += caps.marginsOff;
     frame.out += caps.glyphs[cell.code];
     if (lastCell && caps.lastCellScrolls) frame.out += caps.marginsOn;
@@ -143,7 +242,7 @@ void writeCell(Frame& frame, int row, int column) {
 // end of the row, where the terminal shows something else, go as one erase
 // to the end of the line when that is shorter.
 void drawRow(Frame& frame, int row) {
-    const Row& want = frame.model.cells[row - 1];
+    const Row& want = frame.want[row - 1];
     Row& have = frame.shown.cells[row - 1];
     if (sameRow(want, have)) return;
     const TerminalCapabilities& caps = frame.caps;
@@ -177,29 +276,30 @@ void drawRow(Frame& frame, int row) {
     }
 }
 
-// The shift of rows 1-24 that the terminal should make itself: positive
-// moves the rows up (the view goes forward), 0 when no shift saves at least
-// two rows over drawing them.
+// The shift of the window's rows that the terminal should make itself:
+// positive moves the rows up (the view goes forward), 0 when no shift saves
+// at least two rows over drawing them.
 int bestShift(const Frame& frame) {
     const TerminalCapabilities& caps = frame.caps;
-    std::uint64_t wanted[REGION_ROWS];
-    std::uint64_t shown[REGION_ROWS];
-    for (int row = 0; row < REGION_ROWS; ++row) {
-        wanted[row] = rowHash(frame.model.cells[row]);
+    const int regionRows = frame.viewRows;
+    std::uint64_t wanted[VIEW_ROWS];
+    std::uint64_t shown[VIEW_ROWS];
+    for (int row = 0; row < regionRows; ++row) {
+        wanted[row] = rowHash(frame.want[row]);
         shown[row] = rowHash(frame.shown.cells[row]);
     }
     int unmoved = 0;
-    for (int row = 0; row < REGION_ROWS; ++row) unmoved += wanted[row] == shown[row];
+    for (int row = 0; row < regionRows; ++row) unmoved += wanted[row] == shown[row];
     int best = 0;
     int bestMatches = unmoved + 1;
-    for (int distance = 1; distance < REGION_ROWS; ++distance) {
-        if ((caps.scrollForward.empty() && caps.scrollBack.empty()) || REGION_ROWS - distance <= bestMatches) break;
+    for (int distance = 1; distance < regionRows; ++distance) {
+        if ((caps.scrollForward.empty() && caps.scrollBack.empty()) || regionRows - distance <= bestMatches) break;
         for (int shift : {distance, -distance}) {
             if ((shift > 0 ? caps.scrollForward : caps.scrollBack).empty()) continue;
             int matches = 0;
-            for (int row = 0; row < REGION_ROWS; ++row) {
+            for (int row = 0; row < regionRows; ++row) {
                 const int from = row + shift;
-                if (from >= 0 && from < REGION_ROWS && wanted[row] == shown[from]) ++matches;
+                if (from >= 0 && from < regionRows && wanted[row] == shown[from]) ++matches;
             }
             if (matches > bestMatches) {
                 bestMatches = matches;
@@ -210,16 +310,18 @@ int bestShift(const Frame& frame) {
     return best;
 }
 
-// When rows 1-24 of the model are the terminal's rows moved up or down by a
-// few rows, the terminal moves them itself inside the scroll region and only
-// the rows that came in are drawn.
+// When the window's rows of the model are the terminal's rows moved up or
+// down by a few rows (the view scrolled, or the window moved over it), the
+// terminal moves them itself inside the scroll region and only the rows
+// that came in are drawn.
 void scrollIfWorthIt(Frame& frame) {
     const TerminalCapabilities& caps = frame.caps;
     ShownScreen& shown = frame.shown;
+    const int regionRows = frame.viewRows;
     if (caps.scrollRegion.empty()) return;
     int differing = 0;
-    for (int row = 0; row < REGION_ROWS && differing < 2; ++row) {
-        if (!sameRow(frame.model.cells[row], shown.cells[row])) ++differing;
+    for (int row = 0; row < regionRows && differing < 2; ++row) {
+        if (!sameRow(frame.want[row], shown.cells[row])) ++differing;
     }
     if (differing < 2) return;
     const int shift = bestShift(frame);
@@ -228,16 +330,16 @@ void scrollIfWorthIt(Frame& frame) {
     // The rows that come in are blank in the terminal's own colours.
     useDefaultStyle(frame);
     if (!shown.regionSet) {
-        frame.out += expandCapability(caps.scrollRegion, 0, REGION_ROWS - 1);
+        frame.out += expandCapability(caps.scrollRegion, 0, regionRows - 1);
         shown.regionSet = true;
         shown.cursorRow = shown.cursorColumn = 0;
     }
     const int count = std::abs(shift);
     if (shift > 0) {
-        moveTo(frame, REGION_ROWS, 1);
+        moveTo(frame, regionRows, 1);
         for (int i = 0; i < count; ++i) frame.out += caps.scrollForward;
-        for (int row = 0; row < REGION_ROWS; ++row) {
-            if (row + count < REGION_ROWS) {
+        for (int row = 0; row < regionRows; ++row) {
+            if (row + count < regionRows) {
                 shown.cells[row] = shown.cells[row + count];
             } else {
                 shown.cells[row].fill(Cell{32, 7});
@@ -246,7 +348,7 @@ void scrollIfWorthIt(Frame& frame) {
     } else {
         moveTo(frame, 1, 1);
         for (int i = 0; i < count; ++i) frame.out += caps.scrollBack;
-        for (int row = REGION_ROWS - 1; row >= 0; --row) {
+        for (int row = regionRows - 1; row >= 0; --row) {
             if (row - count >= 0) {
                 shown.cells[row] = shown.cells[row - count];
             } else {
@@ -266,9 +368,9 @@ void repaint(Frame& frame) {
         for (Row& row : shown.cells) row.fill(Cell{32, 7});
         shown.cursorRow = shown.cursorColumn = 1;
     } else {
-        for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int row = 1; row <= frame.rows; ++row) {
             for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-                shown.cells[row - 1][column - 1].code = static_cast<std::uint8_t>(frame.model.at(row, column).code ^ 1);
+                shown.cells[row - 1][column - 1].code = static_cast<std::uint8_t>(frame.want[row - 1][column - 1].code ^ 1);
             }
         }
     }
@@ -281,7 +383,8 @@ void placeCursor(Frame& frame) {
     const ScreenModel& model = frame.model;
     ShownScreen& shown = frame.shown;
     if (!model.cursorVisible) return;
-    moveTo(frame, std::clamp(model.cursorRow, 1, SCREEN_ROWS), std::clamp(model.cursorColumn, 1, SCREEN_COLUMNS));
+    moveTo(frame, terminalRowOf(frame, std::clamp(model.cursorRow, 1, SCREEN_ROWS)),
+           std::clamp(model.cursorColumn, 1, SCREEN_COLUMNS));
     if (shown.cursorVisible != 1) {
         frame.out += frame.caps.showCursor;
         shown.cursorVisible = 1;
@@ -299,6 +402,7 @@ void placeCursor(Frame& frame) {
 
 std::string renderScreen(const ScreenModel& model, ShownScreen& shown, const TerminalCapabilities& caps) {
     Frame frame{model, shown, caps, {}};
+    layOut(frame);
     if (!model.cursorVisible && shown.cursorVisible != 0) {
         frame.out += caps.hideCursor;  // first, so the cursor does not flit over the changes
         shown.cursorVisible = 0;
@@ -308,7 +412,9 @@ std::string renderScreen(const ScreenModel& model, ShownScreen& shown, const Ter
     } else {
         scrollIfWorthIt(frame);
     }
-    for (int row = 1; row <= SCREEN_ROWS; ++row) drawRow(frame, row);
+    for (int row = 1; row <= frame.rows; ++row) drawRow(frame, row);
+    // Between renders the terminal stays in its ordinary character set.
+    useCharacterSet(frame, false);
     placeCursor(frame);
     return std::move(frame.out);
 }

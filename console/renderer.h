@@ -10,10 +10,21 @@
 #include "console/screen.h"
 #include "console/terminfo.h"
 
+// The terminal rows the renderer draws: the 25 of the screen and, on a
+// terminal tall enough, the two rows of the key guide below them.
+constexpr int KEY_GUIDE_ROWS = 2;
+constexpr int SHOWN_ROWS = SCREEN_ROWS + KEY_GUIDE_ROWS;
+// The least terminal the screen is shown on: 80 columns, and 12 rows, which
+// show 11 of rows 1-24 through a window with row 25 below them.
+constexpr int LEAST_ROWS = 12;
+
 // What the terminal shows, as far as the renderer knows it; each render
-// brings it up to date with what it sent.
+// brings it up to date with what it sent. On a terminal of fewer than 25
+// rows its first rows show a window over rows 1-24 of the model, from
+// windowTop on, and the next row shows row 25.
 struct ShownScreen {
-    std::array<std::array<Cell, SCREEN_COLUMNS>, SCREEN_ROWS> cells{};
+    // cells[terminal row - 1][column - 1]
+    std::array<std::array<Cell, SCREEN_COLUMNS>, SHOWN_ROWS> cells{};
     bool valid = false;         // false: the picture is unknown and the next render repaints
     int rows = 0;               // the terminal's size
     int columns = 0;
@@ -21,11 +32,18 @@ struct ShownScreen {
     int cursorColumn = 0;
     int cursorVisible = -1;     // -1 unknown, else 0 or 1
     int style = -1;             // the attribute whose style is in effect; -1 unknown
-    bool regionSet = false;     // the scroll region is rows 1-24
+    bool regionSet = false;     // the scroll region is the rows of the window (1-24 on 25 rows)
     int shape = SHAPE_DEFAULT;  // the cursor shape last sent
+    int windowTop = 1;          // the model row on the terminal's first row
+    int keptRow = 0;            // the model's rowInView that the window last followed
+    int topBeforeKept = 1;      // where the window stood before it followed that row
+    int cursorSeenRow = 0;      // the model row of 1-24 the cursor was last shown on
 };
 
-// The bytes that make the terminal show the model: a shift of rows 1-24 as
-// a scroll inside a scroll region that stays set, changed cells as runs,
-// trailing blanks as one erase, the cursor last. Empty when nothing changed.
+// The bytes that make the terminal show the model: a shift of the rows of
+// the view as a scroll inside a scroll region that stays set, changed cells
+// as runs, trailing blanks as one erase, the cursor last. Empty when nothing
+// changed. On a terminal of fewer than 25 rows the window follows the
+// visible cursor, or else the row the model keeps in view; on one of 27
+// rows or more the key guide stands below row 25.
 std::string renderScreen(const ScreenModel& model, ShownScreen& shown, const TerminalCapabilities& caps);

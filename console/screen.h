@@ -10,6 +10,11 @@
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 
+// Which keys the two-line key guide explains. The guide stands below the
+// screen, on rows 26 and 27 of a terminal tall enough; it is not part of
+// the 25 rows.
+enum class KeyGuide { None, Menu, Position, RowPosition, LineInput, AnyKey };
+
 // One character cell: a code page 437 code and a PC text attribute
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {
@@ -36,6 +41,11 @@ struct ScreenModel {
     std::uint8_t border = 0;
     int windowTop = 1;
     int windowBottom = 24;
+    // On a terminal too short for all 25 rows, a row of 1-24 to keep in view
+    // while the cursor is hidden or on row 25 (the top of a listing, say);
+    // 0 when only the cursor decides.
+    int rowInView = 0;
+    KeyGuide keyGuide = KeyGuide::None;
 
     Cell& at(int row, int column) { return cells[row - 1][column - 1]; }
     const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }

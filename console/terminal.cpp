@@ -28,8 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A lone Esc is the Esc key when no byte follows it within this time.
-constexpr auto ESC_TIME_OUT = std::chrono::milliseconds(25);
+// A lone Esc is the Esc key when no byte follows it within this time,
+// unless ESCDELAY says otherwise; no more than the longest it may say.
+constexpr auto DEFAULT_ESCAPE_DELAY = std::chrono::milliseconds(100);
+constexpr long LONGEST_ESCAPE_DELAY_MS = 10000;
+constexpr int CTRL_C = 3;
 // Bytes taken in one read: a pasted burst of keys is decoded at once, so
 // that its keys are handled with one screen update and one bell.
 constexpr std::size_t READ_SIZE = 4096;
@@ -45,23 +48,32 @@ void writeAll(std::string_view bytes) {
     }
 }
 
-// Makes the character type UTF-8, for the terminfo library's sake and for
-// the typed characters the decoder takes back to code page 437.
-void ensureUtf8Locale() {
-    std::setlocale(LC_CTYPE, "");
+// Sets the character type from the environment. A locale that names a
+// character set other than UTF-8 is kept, and true says that the terminal
+// shows that set. Otherwise (UTF-8, or C, POSIX or no locale at all, as in
+// containers and cron) the character type becomes UTF-8, for the terminfo
+// library's sake and for the typed characters the decoder takes back to
+// code page 437.
+bool useLocaleCharacterSet() {
+    const char* name = std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
-    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
+    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return false;
+    const bool plain = name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    if (!plain && codeset != nullptr && codeset[0] != '\0') return true;
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
         throw std::runtime_error("the C.UTF-8 locale is not available");
     }
+    return false;
 }
 
 // The lines of the too-small notice, broken at blanks to fit the width and
 // cut at the height.
 std::vector<std::string> noticeLines(int width, int height) {
-    static const char* const PARAGRAPHS[] = {
+    const std::string PARAGRAPHS[] = {
         "Terminal too small.",
-        "Please make it at least 80 columns and 25 rows.",
+        "It is " + std::to_string(width) + " x " + std::to_string(height) + "; formedit needs at least " +
+            std::to_string(SCREEN_COLUMNS) + " x " + std::to_string(LEAST_ROWS) + " (columns x rows).",
+        "Make it bigger, or press q to quit.",
     };
     std::vector<std::string> shown;
     for (std::string_view text : PARAGRAPHS) {
@@ -82,6 +94,17 @@ std::vector<std::string> noticeLines(int width, int height) {
 
 }  // namespace
 
+std::chrono::milliseconds escapeDelay(const char* value) {
+    if (value == nullptr || value[0] == '\0') return DEFAULT_ESCAPE_DELAY;
+    long milliseconds = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return DEFAULT_ESCAPE_DELAY;
+        milliseconds = milliseconds * 10 + (*c - '0');
+        if (milliseconds > LONGEST_ESCAPE_DELAY_MS) return DEFAULT_ESCAPE_DELAY;
+    }
+    return std::chrono::milliseconds(milliseconds);
+}
+
 TerminalBackend::~TerminalBackend() {
     stop();
 }
@@ -91,7 +114,7 @@ void TerminalBackend::start() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         throw std::runtime_error("standard input and output must be a terminal");
     }
-    ensureUtf8Locale();
+    const bool localeCharacters = useLocaleCharacterSet();
     const char* type = std::getenv("TERM");
     const std::string typeName = type ? type : "(unset)";
     if (type == nullptr || !loadTerminalCapabilities(type, caps_)) {
@@ -101,10 +124,13 @@ void TerminalBackend::start() {
         // A terminal that cannot place its cursor cannot show a full screen.
         throw std::runtime_error("the terminal type " + typeName + " cannot place the cursor");
     }
+    if (localeCharacters) useLocaleGlyphs(caps_);
     decoder_ = KeyDecoder();
+    if (localeCharacters) decoder_.decodeLocaleCharacters();
     for (const KeySequence& sequence : terminfoKeySequences(type)) {
         decoder_.addSequence(sequence.bytes, sequence.extendedCode);
     }
+    escapeDelay_ = escapeDelay(std::getenv("ESCDELAY"));
     waitingForMore_ = false;
 
     if (tcgetattr(STDIN_FILENO, &savedModes_) != 0) {
@@ -204,7 +230,7 @@ void TerminalBackend::readSize(bool paint) {
     shown_.regionSet = false;
     shown_.valid = false;
     shown_.cursorRow = shown_.cursorColumn = 0;
-    tooSmall_ = shown_.rows < SCREEN_ROWS || shown_.columns < SCREEN_COLUMNS;
+    tooSmall_ = shown_.rows < LEAST_ROWS || shown_.columns < SCREEN_COLUMNS;
     if (tooSmall_) {
         showNotice();
     } else if (paint) {
@@ -258,7 +284,8 @@ std::string TerminalBackend::readKey(bool wait) {
         return {};
     }
     for (;;) {
-        if (!tooSmall_ && decoder_.hasKey()) return decoder_.takeKey();
+        if (tooSmall_) discardKeys();
+        if (decoder_.hasKey()) return decoder_.takeKey();
         // A held update, or a bell, goes out before the process sleeps.
         if (wait && updateHeld_ && !tooSmall_) {
             update();
@@ -273,7 +300,7 @@ std::string TerminalBackend::readKey(bool wait) {
                 waitingForMore_ = true;
                 waitingSince_ = Clock::now();
             }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(waitingSince_ + ESC_TIME_OUT - Clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(waitingSince_ + escapeDelay_ - Clock::now());
             const int leftMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
             timeout = wait ? leftMs : 0;
             if (leftMs == 0) {
@@ -305,6 +332,20 @@ std::string TerminalBackend::readKey(bool wait) {
             throw ProgramExit{128 + SIGHUP, SIGHUP, {}};  // the terminal is gone
         }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP, SIGHUP, {}};
+    }
+}
+
+// While the notice is up the screen cannot be seen, so keys typed then are
+// dropped: none runs unseen once the terminal is big enough again. q and
+// Ctrl+C end the program, as a hangup does.
+void TerminalBackend::discardKeys() {
+    while (decoder_.hasKey()) {
+        const std::string key = decoder_.takeKey();
+        if (key == "q" || key == std::string(1, static_cast<char>(CTRL_C))) {
+            throw ProgramExit{1, 0, "quit while the terminal was too small (" + std::to_string(shown_.columns) + " x " +
+                                        std::to_string(shown_.rows) + ", at least " + std::to_string(SCREEN_COLUMNS) +
+                                        " x " + std::to_string(LEAST_ROWS) + " is needed)"};
+        }
     }
 }
 

@@ -1,7 +1,7 @@
-// The terminal backend: shows the screen model on a UTF-8 terminal through
-// the renderer and one write per update, and turns what the terminal sends
-// into PC keys. It starts and stops the terminal (raw mode, the alternate
-// screen, the signals) and waits for keys without spinning.
+// The terminal backend: shows the screen model on the terminal through the
+// renderer and one write per update, and turns what the terminal sends into
+// PC keys. It starts and stops the terminal (raw mode, the alternate screen,
+// the signals) and waits for keys without spinning.
 #pragma once
 
 #include <termios.h>
@@ -13,6 +13,11 @@
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/terminfo.h"
+
+// How long a lone Esc waits for the rest of a sequence, from the value of
+// ESCDELAY in milliseconds (at most 10000); 100 ms when it is unset, empty
+// or anything but such a number.
+std::chrono::milliseconds escapeDelay(const char* value);
 
 class TerminalBackend : public Backend {
 public:
@@ -37,6 +42,9 @@ public:
     // Also wakes for signals: SIGINT, SIGTERM and SIGHUP end the wait by
     // throwing ProgramExit with that signal; a resize, or a continue after
     // a stop, redraws (or shows the size notice) and the wait goes on.
+    // While the terminal is smaller than 80 x 12 it shows a notice instead
+    // of the screen and drops the keys typed, except q and Ctrl+C, which
+    // throw ProgramExit with status 1.
     std::string readKey(bool wait) override;
     // Never waits: the beeps until the next update ring as one bell with it.
     void bell() override;
@@ -45,6 +53,7 @@ private:
     void enterRawMode();
     void readSize(bool paint);
     void showNotice();
+    void discardKeys();
     void update();
     void addWaitingBell();
     void leaveScreen();
@@ -58,6 +67,7 @@ private:
     termios savedModes_{};
     termios rawModes_{};
     KeyDecoder decoder_;
+    std::chrono::milliseconds escapeDelay_{100};
     std::chrono::steady_clock::time_point waitingSince_{};
     bool waitingForMore_ = false;
 

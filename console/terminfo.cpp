@@ -9,7 +9,9 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cwchar>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -39,6 +41,85 @@ constexpr TerminfoKey TERMINFO_KEYS[] = {
     {"kf11", EXT_F11},     {"kf12", EXT_F12},       {"kLFT5", EXT_CTRL_LEFT}, {"kRIT5", EXT_CTRL_RIGHT},
     {"kEND5", EXT_CTRL_END}, {"kHOM5", EXT_CTRL_HOME}, {"kNXT5", EXT_CTRL_PGDN},
 };
+
+// The single-line box characters and the letters that stand for them in the
+// VT100 line-drawing set.
+struct LineDrawingCharacter {
+    char32_t glyph;
+    char letter;
+};
+constexpr LineDrawingCharacter LINE_DRAWING[] = {
+    {U'\u2500', 'q'}, {U'\u2502', 'x'}, {U'\u250C', 'l'}, {U'\u2510', 'k'}, {U'\u2514', 'm'}, {U'\u2518', 'j'},
+    {U'\u251C', 't'}, {U'\u2524', 'u'}, {U'\u252C', 'w'}, {U'\u2534', 'v'}, {U'\u253C', 'n'},
+};
+
+// ASCII stand-ins for glyphs that a character set lacks, other than the
+// box and shade characters, which stand in by their shape.
+struct StandIn {
+    char32_t glyph;
+    char ascii;
+};
+constexpr StandIn STAND_INS[] = {
+    {U'\u2190', '<'}, {U'\u2192', '>'}, {U'\u2191', '^'}, {U'\u2193', 'v'}, {U'\u2194', '-'},
+    {U'\u2195', '|'}, {U'\u25C4', '<'}, {U'\u25BA', '>'}, {U'\u25B2', '^'}, {U'\u25BC', 'v'},
+    {U'\u2022', 'o'}, {U'\u25CB', 'o'}, {U'\u2219', '.'}, {U'\u00B7', '.'}, {U'\u2264', '<'},
+    {U'\u2265', '>'}, {U'\u00A0', ' '},
+};
+
+// A byte that no terminal takes as a control: not C0, DEL or C1.
+bool printableByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7f && (byte < 0x80 || byte >= 0xa0); }
+
+bool isBoxCharacter(char32_t glyph) { return glyph >= U'\u2500' && glyph <= U'\u257F'; }
+// Blocks and shades, and the small square.
+bool isShadeCharacter(char32_t glyph) { return glyph >= U'\u2580' && glyph <= U'\u25A0'; }
+
+// The ASCII stand-in of a glyph: a box character by its shape (lines along
+// the row as - or =, lines down the column as |, anything that joins as +),
+// a shade or block as #, a few signs by their look, anything else as ?.
+char standInFor(char32_t glyph) {
+    if (isBoxCharacter(glyph)) {
+        switch (glyph) {
+        case U'\u2500': return '-';
+        case U'\u2550': return '=';
+        case U'\u2502':
+        case U'\u2551': return '|';
+        default: return '+';
+        }
+    }
+    if (isShadeCharacter(glyph)) return '#';
+    for (const StandIn& standIn : STAND_INS) {
+        if (standIn.glyph == glyph) return standIn.ascii;
+    }
+    return '?';
+}
+
+// The glyph as the terminal's line-drawing set writes it; empty when it is
+// no single-line box character or the terminal has no such character.
+std::string lineDrawingBytes(char32_t glyph, const std::string& pairs) {
+    for (const LineDrawingCharacter& line : LINE_DRAWING) {
+        if (line.glyph != glyph) continue;
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            const auto shown = static_cast<unsigned char>(pairs[i + 1]);
+            if (pairs[i] == line.letter && printableByte(shown)) return std::string(1, pairs[i + 1]);
+        }
+    }
+    return {};
+}
+
+// The glyph in the locale's character set; empty when the set lacks it or
+// would write it with a control byte or as a wide character.
+std::string localeBytes(char32_t glyph) {
+    if (glyph < 0x80) return glyph >= 0x20 && glyph < 0x7f ? std::string(1, static_cast<char>(glyph)) : "";
+    const auto wide = static_cast<wchar_t>(glyph);
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t length = std::wcrtomb(bytes, wide, &state);
+    if (length == static_cast<std::size_t>(-1) || length == 0 || wcwidth(wide) != 1) return {};
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!printableByte(static_cast<unsigned char>(bytes[i]))) return {};
+    }
+    return std::string(bytes, length);
+}
 
 // The string capability of the loaded entry, or null when it has none.
 const char* capability(const char* name) {
@@ -97,6 +178,9 @@ void readStrings(TerminalCapabilities& caps) {
     caps.scrollRegion = capabilityText("csr");
     caps.setForeground = capabilityText("setaf");
     caps.setBackground = capabilityText("setab");
+    caps.alternateOn = capabilityText("smacs");
+    caps.alternateOff = capabilityText("rmacs");
+    caps.alternateCharacters = capabilityText("acsc");
     caps.lastCellScrolls = hasFlag("am") && !hasFlag("xenl");
     caps.entryRows = tigetnum("lines");
     caps.entryColumns = tigetnum("cols");
@@ -169,6 +253,24 @@ bool loadTerminalCapabilities(const char* terminalType, TerminalCapabilities& ca
         readCursorShapes(type != nullptr ? type : "", caps);
         readStyles(caps);
     });
+}
+
+void useLocaleGlyphs(TerminalCapabilities& caps) {
+    const bool lineDrawing = !caps.alternateOn.empty() && !caps.alternateOff.empty();
+    for (int code = 0; code < 256; ++code) {
+        const auto index = static_cast<std::size_t>(code);
+        const char32_t glyph = cp437Glyph(code);
+        const std::string line = lineDrawing ? lineDrawingBytes(glyph, caps.alternateCharacters) : "";
+        caps.alternateGlyph[index] = !line.empty();
+        if (!line.empty()) {
+            caps.glyphs[index] = line;
+        } else if (isBoxCharacter(glyph) || isShadeCharacter(glyph)) {
+            caps.glyphs[index] = std::string(1, standInFor(glyph));
+        } else {
+            const std::string bytes = localeBytes(glyph);
+            caps.glyphs[index] = bytes.empty() ? std::string(1, standInFor(glyph)) : bytes;
+        }
+    }
 }
 
 std::vector<KeySequence> terminfoKeySequences(const char* terminalType) {

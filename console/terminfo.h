@@ -46,7 +46,16 @@ struct TerminalCapabilities {
     // An attribute whose blank looks like what erasing leaves: the
     // terminal's own background, not reversed.
     std::array<bool, 256> erasesLikeBlank{};
+    // What each code is written as: its glyph in UTF-8, or in the locale's
+    // own character set (see useLocaleGlyphs).
     std::array<std::string, 256> glyphs;
+    // The codes whose glyph is a character of the terminal's line-drawing
+    // set, written between alternateOn and alternateOff.
+    std::array<bool, 256> alternateGlyph{};
+    std::string alternateOn, alternateOff;
+    // The line-drawing set: pairs of a VT100 line-drawing character and
+    // the character the terminal takes for it (terminfo's acsc).
+    std::string alternateCharacters;
     // The cursor shape sequences; all empty when the terminal cannot shape
     // its cursor.
     std::array<std::string, CURSOR_SHAPES> cursorShapes;
@@ -56,6 +65,14 @@ struct TerminalCapabilities {
 // value; null means TERM itself). False, with the record untouched, when
 // the type is unknown.
 bool loadTerminalCapabilities(const char* terminalType, TerminalCapabilities& caps);
+
+// Rebuilds the glyph table for a terminal that shows the character set of
+// the current locale (LC_CTYPE), which is not UTF-8: the single-line box
+// characters in the terminal's line-drawing set, the other box and shade
+// characters as ASCII stand-ins (+ - | = #), every other glyph in the
+// locale's set where it has it and as a stand-in where not. No code ever
+// becomes a control code, and nothing is written as a wide character.
+void useLocaleGlyphs(TerminalCapabilities& caps);
 
 // The sequences the terminfo entry of a terminal type lists for the
 // extended keys; empty when the type is unknown.

@@ -21,6 +21,8 @@ bool listDirectory() {
         if (!typed.empty()) s.dirMask = typed;
         setColor(7, 0);
         clearScreen();
+        // A short terminal shows the listing from its top.
+        keepRowInView(1);
         printGlyphs("Directory of " + s.dirMask);
         printLine("");
         listFiles(s.dirMask);

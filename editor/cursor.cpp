@@ -7,16 +7,24 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "editor/form_model.h"
+#include "editor/help.h"
 
 namespace {
 
 // The view's last possible top line: form line 55 on row 24.
 constexpr int LAST_VIEW_TOP = FORM_LINES - VIEW_ROWS + 1;
 
-// Waits for a key and stores it with the code of its last character.
+// Waits for a key and stores it with the code of its last character. F1
+// shows the help and the wait goes on, as if no key had come.
 void readKeyIntoState() {
     EditorState.lastKey.clear();
-    while (EditorState.lastKey.empty()) EditorState.lastKey = waitAnyKey();
+    while (EditorState.lastKey.empty()) {
+        EditorState.lastKey = waitAnyKey();
+        if (EditorState.lastKey == extendedKeyText(EXT_F1)) {
+            showHelp();
+            EditorState.lastKey.clear();
+        }
+    }
     EditorState.keyCode = static_cast<unsigned char>(EditorState.lastKey.back());
 }
 
@@ -125,6 +133,7 @@ void moveCursor() {
         // anything a command may have done.
         s.formEdited = true;
         locate(s.cursorRow, s.cursorColumn, true);
+        showKeyGuide(KeyGuide::Position);
         readKeyIntoState();
         switch (s.keyCode) {
         case EXT_UP:
@@ -163,6 +172,7 @@ void moveCursorInRow() {
     const int lowest = std::clamp(s.anchorColumn + 1, 1, FORM_COLUMNS);
     for (;;) {
         locate(s.cursorRow, s.cursorColumn, true);
+        showKeyGuide(KeyGuide::RowPosition);
         readKeyIntoState();
         switch (s.keyCode) {
         case EXT_HOME:

@@ -11,15 +11,16 @@ void showStatus();
 // remembered) until Enter or Esc, scrolling the view a line at a time past
 // rows 1 and 24 and rewriting the status line after every move. keyCode
 // tells which key ended it; cursorLine, cursorRow and cursorColumn give
-// the place. Every entry marks the form edited, even when the user leaves
-// with Esc at once: a command that let the user point at the form counts
-// as a change for QUIT and LOAD, which then ask before losing anything.
+// the place. F1 shows the help and leaves everything as it was. Every
+// entry marks the form edited, even when the user leaves with Esc at once:
+// a command that let the user point at the form counts as a change for
+// QUIT and LOAD, which then ask before losing anything.
 void moveCursor();
 
 // The position prompt along one row: Left, Right and Ctrl+Left/Right move
 // the cursor between anchorColumn + 1 and column 80, wrapping at both ends,
-// Home goes to anchorColumn + 1, until Enter or Esc. The line, the row and
-// formEdited stay as they are.
+// Home goes to anchorColumn + 1, F1 shows the help, until Enter or Esc.
+// The line, the row and formEdited stay as they are.
 void moveCursorInRow();
 
 // Scrolls the view one line towards the end (or the start) of the form,

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
+#include "editor/help.h"
 #include "editor/menu_table.h"
 
 namespace {
@@ -57,6 +58,7 @@ void selectFromMenu() {
     const int base = baseColumn(menu);
     const int count = menu.count;
 
+    showKeyGuide(KeyGuide::Menu);
     setColor(7, 0);
     for (int k = 1; k <= count; ++k) drawItem(menu, base, k, false);
     drawItem(menu, base, 1, true);
@@ -95,6 +97,9 @@ void selectFromMenu() {
                 continue;
             case EXT_DOWN:
                 if (!EditorState.menuScrollDisabled) scrollViewForward();
+                continue;
+            case EXT_F1:
+                showHelp();
                 continue;
             default:
                 continue;

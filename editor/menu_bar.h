@@ -7,7 +7,7 @@
 // column 80), item 1 highlighted, and waits: Left and Right move the
 // highlight round the menu, a letter or digit moves it to the next item
 // that begins with it, Up and Down scroll the view unless
-// menuScrollDisabled, Enter chooses and Esc leaves. On return keyCode is
+// menuScrollDisabled, F1 shows the help, Enter chooses and Esc leaves. On return keyCode is
 // 13 or 27, lastKey the key, and menuChoice the highlighted item; the
 // caller tests keyCode for Esc before it uses menuChoice.
 void selectFromMenu();

@@ -232,6 +232,29 @@ TEST_F(ConsoleTest, ClearScreenBlanksTheWindowInTheCurrentColourAndKeepsVisibili
     EXPECT_TRUE(Screen.cursorVisible);
 }
 
+// A row kept in view for a short terminal lasts until the screen is
+// cleared; a saved screen comes back whole, whatever was written meanwhile.
+TEST_F(ConsoleTest, AKeptRowLastsUntilAClearAndASavedScreenComesBackWhole) {
+    keepRowInView(1);
+    EXPECT_EQ(Screen.rowInView, 1);
+    clearScreen();
+    EXPECT_EQ(Screen.rowInView, 0);
+
+    printText("kept");
+    locate(7, 3, true);
+    showKeyGuide(KeyGuide::Position);
+    const ScreenModel before = Screen;
+    saveScreen();
+    locate(1, 1, false);
+    setColor(0, 7);
+    printText("over it");
+    keepRowInView(5);
+    showKeyGuide(KeyGuide::AnyKey);
+    restoreScreen();
+    EXPECT_TRUE(Screen == before);
+    EXPECT_TRUE(cursorShownByLocate());
+}
+
 TEST_F(ConsoleTest, FastPrintWritesCharactersOnlyAndRunsOnIntoTheNextRow) {
     setColor(0, 7);
     printText("ab");  // two cells in 0 on 7 at (1, 1)

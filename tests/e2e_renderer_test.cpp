@@ -3,6 +3,7 @@
 // by one or more rows, runs of cells in several attributes, rows cleared,
 // the last cell of the screen) the terminal shows exactly the model; an
 // unchanged model sends nothing; keys that arrive together get one update.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -145,6 +146,86 @@ TEST_P(RendererPicture, TheTerminalShowsTheModelAfterEveryChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, RendererPicture, ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"));
+
+// Whether a row of the terminal shows a row of the model.
+bool rowShows(const PtyTerminal& term, int terminalRow, const ScreenModel& model, int modelRow) {
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+        const Cell& cell = model.at(modelRow, column);
+        const char32_t expected = cell.code == 0 ? U' ' : cp437Glyph(cell.code);
+        const char32_t shown = term.cellChar(terminalRow, column);
+        if ((shown == 0 ? U' ' : shown) != expected) return false;
+        if (term.cellReverse(terminalRow, column) != (cell.attribute == 0x70)) return false;
+    }
+    return true;
+}
+
+// What is wrong with the picture on a terminal of fewer than 25 rows: its
+// last row must show row 25, and the rows above it a run of rows 1-24 that
+// holds the visible cursor (or else the row kept in view, or else the row
+// the cursor was last seen on), with the terminal's cursor on the cursor's
+// cell. Empty when all is right.
+std::string windowDifferences(const PtyTerminal& term, const ScreenModel& model, int rows, int lastSeen) {
+    if (!rowShows(term, rows, model, SCREEN_ROWS)) return "the last row is not row 25";
+    const int span = rows - 1;
+    for (int top = 1; top + span - 1 <= 24; ++top) {
+        bool all = true;
+        for (int row = 1; row <= span && all; ++row) all = rowShows(term, row, model, top + row - 1);
+        if (!all) continue;
+        const bool cursorAbove = model.cursorVisible && model.cursorRow <= 24;
+        const int mustShow = cursorAbove ? model.cursorRow : model.rowInView > 0 ? model.rowInView : lastSeen;
+        if (mustShow > 0 && (mustShow < top || mustShow >= top + span)) continue;  // another run may fit
+        if (!model.cursorVisible) return {};
+        const int row = model.cursorRow <= 24 ? model.cursorRow - top + 1 : rows;
+        const int column = std::min(model.cursorColumn, SCREEN_COLUMNS);
+        if (term.cursorRow() == row && term.cursorColumn() == column) return {};
+        return "cursor at (" + std::to_string(term.cursorRow()) + "," + std::to_string(term.cursorColumn()) + ")";
+    }
+    return "no window over rows 1-24 that shows what it must";
+}
+
+struct WindowPictureCase {
+    const char* type;
+    int rows;
+};
+void PrintTo(const WindowPictureCase& c, std::ostream* out) { *out << c.type << " at " << c.rows << " rows"; }
+
+class RendererWindowPicture : public ::testing::TestWithParam<WindowPictureCase> {};
+
+// The same random changes on a short terminal, with a row kept in view now
+// and then: the window always shows what it must, however it moved.
+TEST_P(RendererWindowPicture, TheTerminalShowsRow25AndTheWindowAfterEveryChange) {
+    const WindowPictureCase& c = GetParam();
+    PtyTerminal term(c.rows, 80);
+    term.attach(c.type);
+    std::vector<std::string> failures;
+    {
+        TerminalBackend backend;
+        backend.start();
+        std::mt19937 random(20261225);
+        ScreenModel model;
+        int lastSeen = 0;
+        for (int step = 0; step < 150; ++step) {
+            const int changes = std::uniform_int_distribution<int>(1, 3)(random);
+            for (int i = 0; i < changes; ++i) change(model, random);
+            if (std::uniform_int_distribution<int>(0, 9)(random) == 0) {
+                model.rowInView = std::uniform_int_distribution<int>(0, 24)(random);
+            }
+            if (model.cursorVisible && model.cursorRow <= 24) lastSeen = model.cursorRow;
+            backend.present(model);
+            settle(term);
+            const std::string wrong = windowDifferences(term, model, c.rows, lastSeen);
+            if (!wrong.empty()) failures.push_back("step " + std::to_string(step) + ": " + wrong);
+            if (failures.size() >= 3) break;
+        }
+        backend.stop();
+    }
+    term.detach();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortTerms, RendererWindowPicture,
+                         ::testing::Values(WindowPictureCase{"xterm-256color", 24}, WindowPictureCase{"xterm-256color", 12},
+                                           WindowPictureCase{"tmux-256color", 17}, WindowPictureCase{"linux", 12}));
 
 ScreenModel viewOfBoxLines() {
     ScreenModel screen;

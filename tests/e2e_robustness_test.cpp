@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
+#include "tests/e2e_session.h"
 #include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
@@ -26,29 +27,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
-const std::string FIRST_CORNER = "Mark upper left corner then press ENTER";
-const std::string SECOND_CORNER = "Mark lower right corner then press ENTER";
-
-class Robustness : public ::testing::Test {
+class Robustness : public FreshPlaces {
 protected:
-    ScratchDirectory scratch;
-    fs::path work;
-    fs::path home;
-
-    void SetUp() override {
-        work = scratch.path() / "work";
-        home = scratch.path() / "home";
-        fs::create_directory(work);
-        fs::create_directory(home);
-    }
     void TearDown() override {
         unsetenv("FORMEDIT_PRINTER");
         unsetenv("FORMEDIT_PRINTER_TIMEOUT");
     }
 
     void start(PtyTerminal& term, const std::string& type = "xterm-256color") {
-        term.start(FORMEDIT_BINARY, type, "C.UTF-8", StartPlace{work.string(), home.string()});
+        term.start(FORMEDIT_BINARY, type, "C.UTF-8", place());
         ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     }
 
@@ -62,20 +49,7 @@ protected:
         ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     }
 
-    // A box from line 2, column 3 to line 4, column 10, single lines: an
-    // edited form.
-    static void drawBox(PtyTerminal& term) {
-        term.send("\r");
-        ASSERT_TRUE(term.waitForText(25, FIRST_CORNER));
-        term.send("\x1b[B\x1b[C\x1b[C\r");
-        ASSERT_TRUE(term.waitForText(25, SECOND_CORNER));
-        term.send("\x1b[B\x1b[B\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\r");
-        ASSERT_TRUE(term.waitForText(25, "Line Type:"));
-        term.send("\r");
-        ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    }
-
-    // The form file of a blank form holding that box.
+    // The form file of a blank form holding the box of drawBox.
     static std::string boxFormBytes() {
         std::string bytes;
         for (int n = 1; n <= 55; ++n) {
@@ -230,7 +204,8 @@ TEST_P(KeySequences, ReachTheEditorAsTheirKeys) {
     EXPECT_EQ(term.waitExit(), 0);
 }
 
-// Function keys move nothing, and must not read as an Esc that cancels.
+// Function keys move nothing, and must not read as an Esc that cancels; F1
+// shows the help until a key brings the prompt back.
 const TerminalKeys XTERM_KEYS = {
     "xterm-256color",
     {
@@ -243,7 +218,7 @@ const TerminalKeys XTERM_KEYS = {
         {"Left in application mode", "\x1bOD", "Y= 3 X= 2 "},
         {"Up", "\x1b[A", "Y= 2 X= 2 "},
         {"Left", "\x1b[D", "Y= 2 X= 1 "},
-        {"F1", "\x1bOP", "Y= 2 X= 1 "},
+        {"F1, then a key back from the help", "\x1bOPx", "Y= 2 X= 1 "},
         {"End", "\x1b[F", "Y=55 X=80 "},
         {"Up in application mode", "\x1bOA", "Y=54 X=80 "},
         {"Home", "\x1b[H", "Y= 1 X= 1 "},
@@ -261,7 +236,7 @@ const TerminalKeys LINUX_KEYS = {
     {
         {"Right", "\x1b[C", "Y= 1 X= 2 "},
         {"Down", "\x1b[B", "Y= 2 X= 2 "},
-        {"F1", "\x1b[[A", "Y= 2 X= 2 "},
+        {"F1, then a key back from the help", "\x1b[[Ax", "Y= 2 X= 2 "},
         {"F5", "\x1b[[E", "Y= 2 X= 2 "},
         {"End", "\x1b[4~", "Y=55 X=80 "},
         {"Up", "\x1b[A", "Y=54 X=80 "},

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e_session.h"
 #include "tests/harness/pty_terminal.h"
+#include "tests/latin1_locale.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
 
 void expectModesRestored(const PtyTerminal& term) {
     termios now = term.currentModes();
@@ -85,17 +86,20 @@ TEST(EndToEnd, SmallTerminalGetsANoticeAndTheScreenComesBackWhenItGrows) {
     const auto noticeShown = [&] {
         for (int row = 1; row <= 20; ++row) {
             const std::string text = term.rowText(row);
-            if (text.find("80") != std::string::npos && text.find("25") != std::string::npos) return true;
+            if (text.find("60 x 20") != std::string::npos && text.find("80 x 12") != std::string::npos) return true;
         }
         return false;
     };
     EXPECT_TRUE(term.waitUntil(noticeShown));
-    term.send("\x1b[C");  // typed while too small: waits in the queue
+    // Typed at the notice, unseen: dropped, not run once the screen is back.
+    term.send("\x1b[CQ\ry\r");
     term.pump(100ms);
     term.resize(25, 80);
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
-    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); }))
-        << "the key typed meanwhile moved the highlight to LINE";
+    term.pump(200ms);
+    EXPECT_TRUE(term.cellReverse(25, 2)) << "BOX is still highlighted";
+    EXPECT_FALSE(term.cellReverse(25, 7));
+    EXPECT_TRUE(term.waitForText(25, MAIN_MENU)) << "no question was asked";
 
     term.resize(10, 30);
     term.pump(200ms);
@@ -176,6 +180,82 @@ TEST(EndToEnd, StartsAndQuitsUnderTheCLocale) {
     quitWithYes(term, false);
     EXPECT_EQ(term.waitExit(), 0);
     expectModesRestored(term);
+}
+
+}  // namespace
+
+namespace {
+
+// Esc, then the rest of Down 60 ms later, as a slow link delivers it, at
+// the first corner of BOX: the whole key within the default wait, Esc and
+// two typed keys with ESCDELAY=10.
+TEST(EndToEnd, AnEscSequenceSplitBySixtyMillisecondsIsOneKeyUnlessEscDelayIsShorter) {
+    for (const char* delay : {"", "10"}) {
+        PtyTerminal term(25, 80);
+        if (delay[0] != '\0') term.setEnvironment("ESCDELAY", delay);
+        term.start(FORMEDIT_BINARY, "xterm-256color");
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+        term.send("\r");
+        ASSERT_TRUE(term.waitForText(25, FIRST_CORNER));
+        term.send("\x1b");
+        term.pump(60ms);
+        term.send("[B");
+        if (delay[0] == '\0') {
+            EXPECT_TRUE(term.waitUntil([&] { return term.rowText(25).substr(69, 9) == "Y= 2 X= 1"; })) << term.rowText(25);
+            EXPECT_TRUE(term.waitForText(25, FIRST_CORNER));
+            term.send("\x1b");
+        } else {
+            // Esc left BOX; "[" begins no item, "B" moves on to BLOCK.
+            ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+            EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 37); })) << "BLOCK highlighted";
+            EXPECT_EQ(term.rowText(25).substr(69, 9), "Y= 1 X= 1");
+        }
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+        term.send("q\ry\ry\r");
+        EXPECT_EQ(term.waitExit(), 0) << "ESCDELAY " << delay;
+    }
+}
+
+// A Latin-1 terminal gets the box in its line-drawing set and not one byte
+// above 127 for it; a letter typed in Latin-1 comes back in Latin-1. Under
+// the C locale the box goes out in UTF-8 as ever.
+TEST(EndToEnd, ALatin1TerminalGetsLineDrawingAndLatin1) {
+    const std::string& locales = latin1LocaleDirectory();
+    ASSERT_FALSE(locales.empty()) << "no Latin-1 locale: is the locales package installed?";
+    PtyTerminal term(25, 80);
+    term.setEnvironment("LOCPATH", locales);
+    term.start(FORMEDIT_BINARY, "xterm-256color", LATIN1_LOCALE);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
+    drawBox(term);
+    term.pump(100ms);
+    EXPECT_EQ(term.cellChar(2, 3), U'\u250C');
+    EXPECT_EQ(term.cellChar(3, 10), U'\u2502');
+    EXPECT_EQ(term.cellChar(4, 10), U'\u2518');
+    EXPECT_NE(term.output().find("\x1b(0"), std::string::npos);
+    for (char byte : term.output()) ASSERT_LT(static_cast<unsigned char>(byte), 0x80u);
+
+    term.clearOutput();
+    term.send("t\r\r\xe9\r");
+    ASSERT_TRUE(term.waitForText(25, "Reposition ?"));
+    EXPECT_NE(term.output().find('\xe9'), std::string::npos) << "the echo of \u00e9 in Latin-1";
+    term.send("\x1b");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+    expectModesRestored(term);
+}
+
+TEST(EndToEnd, TheCLocaleKeepsUtf8) {
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color", "C");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    drawBox(term);
+    term.pump(100ms);
+    EXPECT_EQ(term.cellChar(2, 3), U'\u250C');
+    EXPECT_NE(term.output().find("\u2500\u2500\u2500"), std::string::npos);
+    EXPECT_EQ(term.output().find("\x1b(0"), std::string::npos);
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
 }
 
 }  // namespace

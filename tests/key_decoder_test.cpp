@@ -8,8 +8,10 @@
 
 #include "console/key_decoder.h"
 #include "console/keys.h"
+#include "console/terminal.h"
 #include "console/terminfo.h"
 #include "tests/console_fixture.h"
+#include "tests/latin1_locale.h"
 
 namespace {
 
@@ -246,6 +248,38 @@ TEST(KeyDecoder, WaitsOnlyWhileASequenceOrCharacterIsUnfinished) {
     EXPECT_FALSE(decoder.waiting());
     EXPECT_EQ(takeAll(decoder), Keys{});
     EXPECT_EQ(decoder.takeKey(), "");
+}
+
+// In a Latin-1 locale typed characters come as single Latin-1 bytes: the
+// accented letters reach the editor as their code page 437 codes, what the
+// set lacks is dropped, and the sequences of the keys are as before.
+TEST(KeyDecoder, TakesTypedCharactersInTheLocalesOwnSet) {
+    const Latin1CharacterType latin1;
+    ASSERT_TRUE(latin1.active()) << "no Latin-1 locale: is the locales package installed?";
+    KeyDecoder decoder;
+    decoder.decodeLocaleCharacters();
+    const Keys keys = decode(decoder, {"\xe9", "\xdf\xc4", "a\x1b[A", "\xa4", "\xfc"}, false);
+    EXPECT_EQ(keys, (Keys{ord(130), ord(225), ord(142), "a", ext(EXT_UP), ord(129)}));
+    EXPECT_FALSE(decoder.waiting());
+}
+
+struct DelayCase {
+    const char* value;  // null for an unset ESCDELAY
+    int milliseconds;
+};
+
+// ESCDELAY in milliseconds, as curses programs take it; anything else is
+// the default of 100 ms.
+const DelayCase DELAY_CASES[] = {
+    {nullptr, 100}, {"", 100},    {"60", 60},      {"10", 10},     {"0", 0},   {"10000", 10000},
+    {"10001", 100}, {"-5", 100},  {"25ms", 100},   {" 25", 100},   {"abc", 100},
+    {"99999999999999999999999", 100},
+};
+
+TEST(EscapeDelay, ComesFromEscDelayOrIsTheDefault) {
+    for (const DelayCase& c : DELAY_CASES) {
+        EXPECT_EQ(escapeDelay(c.value).count(), c.milliseconds) << (c.value ? c.value : "unset");
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(MenuBarTest, KeysMoveTheHighlight) {
         {"lower-case p too", MENU_PITCH, {"p"}, 4},
         {"blank, Tab, Backspace and code 200 do nothing", MENU_MAIN,
          {RIGHT, " ", ord(9), ord(8), ord(200)}, 2},
-        {"a function key does nothing", MENU_MAIN, {ext(EXT_F1), ext(EXT_HOME)}, 1},
+        {"a function key does nothing", MENU_MAIN, {ext(EXT_F1 + 4), ext(EXT_HOME)}, 1},
         {"Up and Down do not move the highlight", MENU_MAIN, {RIGHT, DOWN, UP}, 2},
         {"N in the no-yes menu stays on NO, Y goes to YES", MENU_NO_YES, {"n", "y"}, 2},
     };

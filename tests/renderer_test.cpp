@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/terminfo.h"
 #include "console/terminfo_strings.h"
+#include "tests/latin1_locale.h"
 
 namespace {
 
@@ -86,10 +88,10 @@ const Change CURSOR_INSERT{"the insert cursor", true, [](ScreenModel& s) { block
 const Change CURSOR_HIDDEN{"a hidden cursor", true, [](ScreenModel& s) { blockCursorAt(s, 10, 20); }, nothing};
 const Change LAST_CELL{"the last cell", true, nothing, [](ScreenModel& s) { put(s, 25, 80, "Z"); }};
 
-// The bytes of the change on a terminal of 80 x 25.
-std::string render(const Change& change, const TerminalCapabilities& caps) {
+// The bytes of the change on a terminal of 80 columns and the given rows.
+std::string render(const Change& change, const TerminalCapabilities& caps, int rows = SCREEN_ROWS) {
     ShownScreen shown;
-    shown.rows = SCREEN_ROWS;
+    shown.rows = rows;
     shown.columns = SCREEN_COLUMNS;
     if (change.pictureKnown) {
         ScreenModel first;
@@ -210,6 +212,176 @@ std::string caseName(const ::testing::TestParamInfo<RenderCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Renderer, ::testing::ValuesIn(RENDER_CASES), caseName);
+
+// Rows 1-24 read "row N" and row 25 the menu; the cursor as given.
+void numberedWithCursorAt(ScreenModel& s, int first, int row, int column) {
+    numberRows(s, first);
+    put(s, 25, 1, "MENU");
+    blockCursorAt(s, row, column);
+}
+
+// On a terminal of fewer than 25 rows: row 25 on its last row, and above it
+// a window over rows 1-24 that follows the cursor, moved by the terminal's
+// own scroll where that is shorter.
+struct WindowCase {
+    int rows;
+    Change change;
+    std::string bytes;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.change.name << " on " << c.rows << " rows"; }
+
+const WindowCase WINDOW_CASES[] = {
+    // Rows 1-23, then row 25 at the bottom.
+    {24, {"a repaint", false, nothing, [](ScreenModel& s) { put(s, 1, 1, "AB"); put(s, 25, 1, "MENU"); }},
+     "\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2JAB\x1b[24;1HMENU"},
+    // The cursor onto row 24: the window one row down, as a scroll of the
+    // region of its 23 rows.
+    {24, {"the cursor below the window", true, [](ScreenModel& s) { numberedWithCursorAt(s, 1, 23, 1); },
+          [](ScreenModel& s) { numberedWithCursorAt(s, 1, 24, 1); }},
+     "\x1b[1;23r\x1b[23;1H\nrow 24\r"},
+    // The view one row forward with the cursor on the window's last row: a
+    // scroll of the 11 rows of a 12-row terminal.
+    {12, {"the view one row forward", true, [](ScreenModel& s) { numberedWithCursorAt(s, 1, 11, 1); },
+          [](ScreenModel& s) { numberedWithCursorAt(s, 2, 11, 1); }},
+     "\x1b[1;11r\x1b[11;1H\nrow 12\r"},
+    // Moves that stay inside the window move only the cursor.
+    {12, {"the cursor inside the window", true, [](ScreenModel& s) { numberedWithCursorAt(s, 1, 3, 1); },
+          [](ScreenModel& s) { numberedWithCursorAt(s, 1, 9, 4); }},
+     "\x1b[9;4H"},
+    // The cursor on row 25 leaves the window where it is.
+    {12, {"the cursor on row 25", true, [](ScreenModel& s) { numberedWithCursorAt(s, 1, 3, 1); },
+          [](ScreenModel& s) { numberedWithCursorAt(s, 1, 25, 6); }},
+     "\x1b[12;6H"},
+};
+
+class RendererWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(RendererWindow, ShowsRow25BelowAWindowThatFollowsTheCursor) {
+    const WindowCase& c = GetParam();
+    EXPECT_EQ(render(c.change, capabilitiesOf("xterm-256color"), c.rows), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortTerminals, RendererWindow, ::testing::ValuesIn(WINDOW_CASES));
+
+// The text of a terminal row as the renderer believes it shows it.
+std::string shownRow(const ShownScreen& shown, int row) {
+    std::string text;
+    for (const Cell& cell : shown.cells[static_cast<std::size_t>(row - 1)]) text.push_back(static_cast<char>(cell.code));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A row kept in view (the top of a listing) pulls the window to it while
+// the cursor is hidden; once the screen lets go of it, the window stands
+// where it stood before.
+TEST(RendererWindowKeptRow, PullsTheWindowAndLetsItGoBack) {
+    const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
+    ShownScreen shown;
+    shown.rows = 12;
+    shown.columns = SCREEN_COLUMNS;
+    ScreenModel form;
+    numberedWithCursorAt(form, 1, 20, 1);
+    renderScreen(form, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 10");
+    EXPECT_EQ(shownRow(shown, 12), "MENU");
+
+    ScreenModel listing = form;
+    listing.cursorVisible = false;
+    listing.rowInView = 1;
+    renderScreen(listing, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 1");
+    EXPECT_EQ(shownRow(shown, 11), "row 11");
+
+    ScreenModel back = listing;
+    back.rowInView = 0;
+    renderScreen(back, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 10");
+    EXPECT_EQ(shownRow(shown, 11), "row 20");
+}
+
+// A terminal made smaller while the cursor is hidden (a menu waits) still
+// shows the row the cursor was last on.
+TEST(RendererWindowShrinking, KeepsTheRowTheCursorWasLastOn) {
+    const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
+    ShownScreen shown;
+    shown.rows = 24;
+    shown.columns = SCREEN_COLUMNS;
+    ScreenModel screen;
+    numberedWithCursorAt(screen, 1, 24, 1);
+    renderScreen(screen, shown, caps);
+    screen.cursorVisible = false;
+    renderScreen(screen, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 2");
+
+    shown.rows = 12;
+    shown.valid = false;
+    renderScreen(screen, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 14");
+    EXPECT_EQ(shownRow(shown, 11), "row 24");
+    EXPECT_EQ(shownRow(shown, 12), "MENU");
+}
+
+// From 27 rows on, the key guide stands on rows 26 and 27; on 25 or 26 rows
+// a change of guide sends nothing.
+TEST(RendererKeyGuide, StandsBelowRow25OnlyWhereTheTerminalHasTheRows) {
+    const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
+    const Change menuGuide{"the menu's guide", true, nothing, [](ScreenModel& s) { s.keyGuide = KeyGuide::Menu; }};
+    const std::string bytes = render(menuGuide, caps, 27);
+    const std::string firstLine = "\x1b[26;1H" + cp437Utf8(27) + " " + cp437Utf8(26) + " or letter, then Enter: choose";
+    EXPECT_EQ(bytes.rfind(firstLine, 0), 0u) << bytes;
+    EXPECT_NE(bytes.find("\x1b[27;1H"), std::string::npos) << bytes;
+    EXPECT_EQ(render(menuGuide, caps, 25), "");
+    EXPECT_EQ(render(menuGuide, caps, 26), "");
+}
+
+// A terminal whose locale's character set is Latin-1: the single lines in
+// the line-drawing set, double lines and shades as ASCII, letters in
+// Latin-1, and whatever Latin-1 lacks as a stand-in.
+struct LocaleGlyphCase {
+    int code;
+    std::string bytes;
+    bool lineDrawing;
+};
+
+const LocaleGlyphCase LATIN1_GLYPHS[] = {
+    {196, "q", true},  {179, "x", true},  {218, "l", true},  {191, "k", true},  {192, "m", true},
+    {217, "j", true},  {195, "t", true},  {180, "u", true},  {194, "w", true},  {193, "v", true},
+    {197, "n", true},  {205, "=", false}, {186, "|", false}, {201, "+", false}, {216, "+", false},
+    {176, "#", false}, {219, "#", false}, {254, "#", false}, {130, "\xe9", false}, {225, "\xdf", false},
+    {248, "\xb0", false}, {255, "\xa0", false}, {224, "?", false}, {1, "?", false}, {27, "<", false},
+    {24, "^", false},  {127, "?", false}, {'A', "A", false}, {0, " ", false},
+};
+
+TEST(RendererLocaleGlyphs, Latin1TerminalGetsLineDrawingAsciiAndLatin1) {
+    const Latin1CharacterType latin1;
+    ASSERT_TRUE(latin1.active()) << "no Latin-1 locale: is the locales package installed?";
+    TerminalCapabilities caps = capabilitiesOf("xterm-256color");
+    useLocaleGlyphs(caps);
+    for (const LocaleGlyphCase& c : LATIN1_GLYPHS) {
+        EXPECT_EQ(caps.glyphs[static_cast<std::size_t>(c.code)], c.bytes) << "code " << c.code;
+        EXPECT_EQ(caps.alternateGlyph[static_cast<std::size_t>(c.code)], c.lineDrawing) << "code " << c.code;
+    }
+    for (int code = 0; code < 256; ++code) {
+        for (char byte : caps.glyphs[static_cast<std::size_t>(code)]) {
+            const auto b = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(b >= 0x20 && b != 0x7f && !(b >= 0x80 && b < 0xa0)) << "code " << code << " as a control";
+        }
+    }
+
+    // A single box and a double one: the line-drawing set switched on and
+    // off around the single lines, and no byte above 127.
+    const Change boxes{"two boxes", false, nothing, [](ScreenModel& s) {
+                           put(s, 1, 1, "\xda\xc4\xc4\xbf \xc9\xcd\xbb");
+                           put(s, 2, 1, "\xb3  \xb3 \xba \xba");
+                           put(s, 3, 1, "\xc0\xc4\xc4\xd9 \xc8\xcd\xbc");
+                       }};
+    const std::string bytes = render(boxes, caps);
+    EXPECT_EQ(bytes, "\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J"
+                     "\x1b(0lqqk\x1b[6G\x1b(B+=+"
+                     "\x1b[2;1H\x1b(0x\x1b[4Gx\x1b[6G\x1b(B| |"
+                     "\x1b[3;1H\x1b(0mqqj\x1b[6G\x1b(B+=+");
+    for (char byte : bytes) EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
+}
 
 // Where writing the last cell would scroll the screen (auto margins without
 // the pending wrap), it goes with the margins off; where they cannot be

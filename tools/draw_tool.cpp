@@ -109,6 +109,7 @@ std::string frameEdge(unsigned char left, unsigned char right) {
 void showCodeList() {
     clearMessageLine();
     clearScreen();
+    keepRowInView(1);
     locate(1, 30);
     setColor(15, 0);
     printText("  IBM character set  ");

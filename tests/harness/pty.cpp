@@ -55,7 +55,10 @@ void Pty::start(const std::vector<std::string>& argv, const std::string& term, c
         if (slave_ > 2) close(slave_);
         setenv("TERM", term.c_str(), 1);
         setenv("LANG", lang.c_str(), 1);
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "TMUX", "STY", "COLUMNS", "LINES"}) unsetenv(name);
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "TMUX", "STY", "COLUMNS", "LINES", "ESCDELAY", "LOCPATH"}) {
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
         if (!place.home.empty()) setenv("HOME", place.home.c_str(), 1);
         if (!place.directory.empty() && chdir(place.directory.c_str()) != 0) _exit(126);
         execv(args[0], args.data());

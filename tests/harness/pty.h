@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Where a program starts: its working directory and its HOME; an empty
@@ -34,6 +35,9 @@ public:
     // other locale or multiplexer variable cleared, in the given place.
     void start(const std::vector<std::string>& argv, const std::string& term, const std::string& lang = "C.UTF-8",
                const StartPlace& place = {});
+    // Sets a variable in the environment of the programs started from now
+    // on (ESCDELAY or LOCPATH, say, which are otherwise cleared).
+    void setEnvironment(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
     // Called with every piece of output as it is read.
     void onOutput(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
@@ -77,4 +81,5 @@ private:
     int savedInput_ = -1;
     int savedOutput_ = -1;
     std::function<void(std::string_view)> sink_;
+    std::vector<std::pair<std::string, std::string>> environment_;
 };

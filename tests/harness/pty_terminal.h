@@ -33,6 +33,8 @@ public:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         pty_.start(argv, term);
     }
+    // Sets a variable for the programs started from now on.
+    void setEnvironment(const std::string& name, const std::string& value) { pty_.setEnvironment(name, value); }
     void send(std::string_view bytes) { pty_.send(bytes); }
     // Makes the terminal this process's standard input and output (for a
     // backend run in the test itself) until detach.

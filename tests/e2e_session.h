@@ -1,0 +1,45 @@
+// What the end-to-end tests of the editor share: the texts they wait for on
+// row 25, a fresh working directory and home for each run, so that rescue
+// files never meet, and a box drawn the way a user draws it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/pty_terminal.h"
+#include "tests/scratch_directory.h"
+
+inline const std::string MAIN_MENU = " BOX  LINE  TEXT  DRAW  DISK  OOPS  BLOCK  PRINT  ERASE  QUIT";
+inline const std::string FIRST_CORNER = "Mark upper left corner then press ENTER";
+inline const std::string SECOND_CORNER = "Mark lower right corner then press ENTER";
+
+// A working directory and a home of the test's own, removed at its end.
+class FreshPlaces : public ::testing::Test {
+protected:
+    ScratchDirectory scratch;
+    std::filesystem::path work;
+    std::filesystem::path home;
+
+    void SetUp() override {
+        work = scratch.path() / "work";
+        home = scratch.path() / "home";
+        std::filesystem::create_directory(work);
+        std::filesystem::create_directory(home);
+    }
+    StartPlace place() const { return StartPlace{work.string(), home.string()}; }
+};
+
+// At the main menu: BOX from line 2, column 3 to line 4, column 10 in
+// single lines, back at the main menu. The form is edited.
+inline void drawBox(PtyTerminal& term, int messageRow = 25) {
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(messageRow, FIRST_CORNER));
+    term.send("\x1b[B\x1b[C\x1b[C\r");
+    ASSERT_TRUE(term.waitForText(messageRow, SECOND_CORNER));
+    term.send("\x1b[B\x1b[B\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\r");
+    ASSERT_TRUE(term.waitForText(messageRow, "Line Type:"));
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(messageRow, MAIN_MENU));
+}
