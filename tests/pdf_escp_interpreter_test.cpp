@@ -174,18 +174,21 @@ TEST(EscpInterpreter, TheSheetCutsLongLinesAndContinuesLowLines) {
 }
 
 TEST(EscpInterpreter, TheBlankFormOfAJobIsOnePageFromTheSecondLine) {
-    std::string job = "\x1bx\x00\x12\x1bP\r\n"s;
+    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00\x1bx\x00\x12\x1bP\r\n"s;
     for (int n = 0; n < 55; ++n) job += std::string(80, ' ') + "\r\n";
-    job += "\x1bx\x00\r\n\x0c\r\n"s;
-    ASSERT_EQ(job.size(), 4526u);
+    job += "\x1b" "F\x1b-\x00\x1bT\x1bx\x00\r\n\x0c"s;
+    ASSERT_EQ(job.size(), 4539u);
     const std::vector<PrintedPage> pages = interpretStream(job, LETTER_PAPER);
     ASSERT_EQ(pages.size(), 1u);
     const std::vector<PlacedCharacter>& cells = pages[0].characters;
     ASSERT_EQ(cells.size(), 55u * 80u);
     EXPECT_EQ(describe({PrintedPage{{cells.front()}}}), "#32@0,60");
     EXPECT_EQ(describe({PrintedPage{{cells.back()}}}), "#32@2844,3300");
-    // A second job in the same stream is a second page.
-    EXPECT_EQ(interpretStream(job + job, LETTER_PAPER).size(), 2u);
+    // Each later job in the same stream is a page of its own, from the
+    // same line as the first.
+    const std::vector<PrintedPage> three = interpretStream(job + job + job, LETTER_PAPER);
+    ASSERT_EQ(three.size(), 3u);
+    for (const PrintedPage& page : three) EXPECT_EQ(page, pages[0]);
 }
 
 // A stream holding every kind of command, split into pieces at every
