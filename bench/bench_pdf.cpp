@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,8 +105,6 @@ void drawPages(benchmark::State& state, Page kind) {
     close(descriptor);
     unlink(name);
     state.counters["bytes/page"] = static_cast<double>(status.st_size) / static_cast<double>(state.iterations());
-    state.counters["ms/page"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TablePage(benchmark::State& state) { drawPages(state, Page::Table); }
@@ -127,7 +126,9 @@ void BM_ProgramPages(benchmark::State& state) {
         std::fclose(file);
     }
     long peak = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
             execl(FORMEDIT_PDF_BINARY, FORMEDIT_PDF_BINARY, "--paper=letter", "-o", output.c_str(), input.c_str(),
@@ -137,6 +138,7 @@ void BM_ProgramPages(benchmark::State& state) {
         int status = 0;
         struct rusage usage {};
         wait4(child, &status, 0, &usage);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("formedit-pdf failed");
         peak = usage.ru_maxrss;
     }
@@ -146,10 +148,9 @@ void BM_ProgramPages(benchmark::State& state) {
     unlink(output.c_str());
     state.counters["peak kB"] = static_cast<double>(peak);
     state.counters["PDF kB"] = static_cast<double>(written.st_size) / 1000.0;
-    state.counters["ms/page"] = benchmark::Counter(static_cast<double>(state.iterations() * count) / 1000.0,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms/page"] = seconds * 1000.0 / static_cast<double>(state.iterations() * count);
 }
-BENCHMARK(BM_ProgramPages)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramPages)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
