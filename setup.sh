@@ -17,9 +17,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-# formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
-# through fontconfig. Its tests read the PDFs with poppler-utils.
-BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+# formedit-pdf is always built: it draws with cairo, finds DejaVu Sans Mono
+# through fontconfig and the system's paper size through libpaper. Its tests
+# read the PDFs with poppler-utils.
+BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev libpaper-dev
+  fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev poppler-utils dpkg-dev file groff-base)
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
 

@@ -95,7 +95,7 @@ void drawPages(benchmark::State& state, Page kind) {
     char name[] = "/tmp/formedit-bench-XXXXXX";
     const int descriptor = mkstemp(name);
     PdfDocument document;
-    openPdf(document, LETTER_PAPER, "bench");
+    openPdf(document, LETTER_PAPER, false, "bench");
     document.descriptor = descriptor;
     document.outputName = name;
     for (auto _ : state) drawPage(document, pages.at(0));

@@ -153,13 +153,19 @@ TEST(EscpInterpreter, OtherCommandsAreSkippedWithTheirParameters) {
 
 TEST(EscpInterpreter, TheSheetCutsLongLinesAndContinuesLowLines) {
     const std::string long_line(90, 'x');
-    // Letter paper holds 82 columns at 10 cpi from the head's first column,
-    // A4 holds 80.
+    // Letter paper holds 82 columns at 10 cpi from the head's first column
+    // 0.25 in from its edge; on A4 the 80 columns are centred, 0.134 in from
+    // either edge, and 81 fit.
     EXPECT_EQ(interpretStream(long_line, LETTER_PAPER)[0].characters.size(), 82u);
-    EXPECT_EQ(interpretStream(long_line, A4_PAPER)[0].characters.size(), 80u);
+    EXPECT_EQ(interpretStream(long_line, A4_PAPER)[0].characters.size(), 81u);
+    EXPECT_DOUBLE_EQ(headLeftInches(LETTER_PAPER), 0.25);
+    EXPECT_NEAR(headLeftInches(A4_PAPER), 0.134, 1e-3);
+    EXPECT_DOUBLE_EQ(headLeftInches({8.5 * 72, 11 * 72}), 0.25) << "no narrower than 8 in and 0.25 in either side";
+    EXPECT_NEAR(headLeftInches({8.4 * 72, 11 * 72}), 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ(headLeftInches({6 * 72, 9 * 72}), 0.0) << "a sheet narrower than the columns";
     EXPECT_EQ(interpretStream(std::string(100000, 'x'), LETTER_PAPER)[0].characters.size(), 82u);
     EXPECT_EQ(pagesOf(long_line + "\r\nA"), pagesOf(long_line) + " A@0,60") << "the next line starts at the margin";
-    EXPECT_EQ(interpretStream("\x0f" + long_line + long_line, A4_PAPER)[0].characters.size(), 137u);
+    EXPECT_EQ(interpretStream("\x0f" + long_line + long_line, A4_PAPER)[0].characters.size(), 139u);
 
     // 64 lines at 6 lines per inch fit on letter paper below the head's
     // first line, 68 on A4; the next line feed goes on at the top of a new

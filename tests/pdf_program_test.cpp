@@ -35,6 +35,10 @@ class PdfProgramTest : public ::testing::Test {
 protected:
     ScratchDirectory scratch{CurrentDirectory::Keep};
 
+    // The system's paper is Letter unless a test says otherwise.
+    void SetUp() override { setenv("PAPERSIZE", "letter", 1); }
+    void TearDown() override { unsetenv("PAPERSIZE"); }
+
     // Runs the program, or a tool, with the bytes on standard input and
     // standard output and error in files (or standard output on `terminal`).
     Result run(const std::vector<std::string>& command, const std::string& input = "", int terminal = -1) const {
