@@ -162,6 +162,38 @@ long long edgeKey(double points) { return static_cast<long long>(std::floor(poin
 
 Rectangle transposed(const Rectangle& r) { return {r.top, r.left, r.height, r.width}; }
 
+// Whether b continues a along its row, touching or overlapping it, and if
+// so makes a their union.
+bool joinedInRow(Rectangle& a, const Rectangle& b) {
+    if (edgeKey(a.top) != edgeKey(b.top) || edgeKey(a.height) != edgeKey(b.height)) return false;
+    const double right = a.left + a.width;
+    if (b.left > right + TOUCHING || b.left + b.width < a.left - TOUCHING) return false;
+    const double left = std::min(a.left, b.left);
+    a.width = std::max(right, b.left + b.width) - left;
+    a.left = left;
+    return true;
+}
+
+// Joins each rectangle to the one before it where it continues it, along a
+// row or a column: cells come in the order of the page, so a line drawn
+// across many of them mostly joins here, before any sorting.
+void joinNeighbours(std::vector<Rectangle>& rectangles) {
+    std::size_t kept = 0;
+    for (const Rectangle& r : rectangles) {
+        if (kept > 0) {
+            Rectangle& last = rectangles[kept - 1];
+            if (joinedInRow(last, r)) continue;
+            Rectangle across = transposed(last);
+            if (joinedInRow(across, transposed(r))) {
+                last = transposed(across);
+                continue;
+            }
+        }
+        rectangles[kept++] = r;
+    }
+    rectangles.resize(kept);
+}
+
 // A rectangle with the keys of the row it lies in.
 struct RowPiece {
     long long top;
@@ -179,18 +211,8 @@ void mergeRows(std::vector<Rectangle>& rectangles) {
         return std::tie(a.top, a.height, a.r.left) < std::tie(b.top, b.height, b.r.left);
     });
     rectangles.clear();
-    const RowPiece* last = nullptr;
     for (const RowPiece& piece : pieces) {
-        if (last != nullptr && last->top == piece.top && last->height == piece.height) {
-            Rectangle& joined = rectangles.back();
-            const double right = joined.left + joined.width;
-            if (piece.r.left <= right + TOUCHING) {
-                joined.width = std::max(right, piece.r.left + piece.r.width) - joined.left;
-                continue;
-            }
-        }
-        rectangles.push_back(piece.r);
-        last = &piece;
+        if (rectangles.empty() || !joinedInRow(rectangles.back(), piece.r)) rectangles.push_back(piece.r);
     }
 }
 
@@ -233,6 +255,7 @@ void addBoxRectangles(std::vector<Rectangle>& out, int code, const Rectangle& ce
 }
 
 void mergeRectangles(std::vector<Rectangle>& rectangles) {
+    joinNeighbours(rectangles);
     mergeRows(rectangles);
     for (Rectangle& r : rectangles) r = transposed(r);
     mergeRows(rectangles);

@@ -181,6 +181,16 @@ Rectangle cellOf(const PlacedCharacter& character) {
 
 double textHeight(const Rectangle& cell) { return std::min(cell.height, TEXT_HEIGHT_LIMIT); }
 
+// The text of every code as UTF-8, made once.
+const std::array<std::string, 256>& codeTexts() {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> made;
+        for (int code = 0; code < 256; ++code) made[code] = cp437Utf8(code);
+        return made;
+    }();
+    return texts;
+}
+
 // The type of a cell, in points: its size, the top and bottom of its full
 // height, and how far the ink of its glyphs reaches above and below the
 // baseline. Both faces share it, so bold stands on the same baseline.
@@ -259,7 +269,7 @@ void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const
         left += (1.0 - scale) * cell.width / 2;
     }
     run.glyphs.push_back({shape ? run.face->hidden : run.face->glyphs[character.code], left, run.baseline});
-    const std::string text = cp437Utf8(character.code);
+    const std::string& text = codeTexts()[character.code];
     if (shape && run.endsInShapes) {
         run.clusters.back().num_bytes += static_cast<int>(text.size());
         ++run.clusters.back().num_glyphs;
