@@ -150,7 +150,7 @@ void BM_ProgramPages(benchmark::State& state) {
     state.counters["PDF kB"] = static_cast<double>(written.st_size) / 1000.0;
     state.counters["ms/page"] = seconds * 1000.0 / static_cast<double>(state.iterations() * count);
 }
-BENCHMARK(BM_ProgramPages)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramPages)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
