@@ -150,9 +150,12 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments) {
 PaperSize systemPaper(std::string& warning) {
     paperinit();
     char* configured = systempapername();
-    const std::string name = configured != nullptr ? configured : defaultpapername();
+    std::string name = configured != nullptr ? configured : defaultpapername();
     std::free(configured);
     paperdone();
+    // A value written with blanks around it still names its paper.
+    name.erase(name.find_last_not_of(" \t\n") + 1);
+    name.erase(0, name.find_first_not_of(" \t\n"));
     if (const std::optional<PaperSize> paper = paperNamed(name)) return *paper;
     warning = "the system's paper '" + name + "' is not known (letter or a4): letter is used";
     return LETTER_PAPER;

@@ -108,6 +108,7 @@ TEST(PdfCommandLine, TheSystemsPaperIsLibpapersOrLetterWithAWarning) {
         {"a4", "letter\n", "a4", ""},
         {"A4", "letter\n", "a4", ""},
         {"letter", "a4\n", "letter", ""},
+        {" a4 ", "letter\n", "a4", ""},
         {nullptr, "a4\n", "a4", ""},
         {nullptr, "letter\n", "letter", ""},
         {"legal", "a4\n", "letter", "the system's paper 'legal' is not known (letter or a4): letter is used"},
