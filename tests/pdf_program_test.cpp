@@ -80,6 +80,16 @@ struct Form {
     std::array<std::string, 55> lines;
     Form() { lines.fill(std::string(80, ' ')); }
     void put(int line, int column, const std::string& text) { lines[line - 1].replace(column - 1, text.size(), text); }
+    // A double box with its corners on those lines and columns.
+    void doubleBox(int top, int left, int bottom, int right) {
+        const std::string across(static_cast<std::size_t>(right - left - 1), '\xcd');
+        put(top, left, "\xc9" + across + "\xbb");
+        for (int line = top + 1; line < bottom; ++line) {
+            put(line, left, "\xba");
+            put(line, right, "\xba");
+        }
+        put(bottom, left, "\xc8" + across + "\xbc");
+    }
 };
 
 enum class Pitch { Ten, Twelve, Condensed };
@@ -114,12 +124,7 @@ std::string printJob(const Form& form, Pitch pitch, bool final = true) {
 // a bold word, a superscript and an underlined span; a single box below.
 Form testForm() {
     Form form;
-    form.put(2, 5, "\xc9" + std::string(34, '\xcd') + "\xbb");
-    for (int line = 3; line <= 7; ++line) {
-        form.put(line, 5, "\xba");
-        form.put(line, 40, "\xba");
-    }
-    form.put(8, 5, "\xc8" + std::string(34, '\xcd') + "\xbc");
+    form.doubleBox(2, 5, 8, 40);
     form.put(5, 5, "\xc7" + std::string(34, '\xc4') + "\xb6");
     form.put(3, 7, "Name of the applicant");
     form.put(7, 7, "Word \x02Word\x01 \x10Sup\x11 \x17Under line\x12");
@@ -735,12 +740,7 @@ TEST_F(PdfPageTest, EachShadeIsEvenWithoutSeamsInPopplerAndInCairo) {
 // A frame round the whole form: its 80 columns and 55 lines.
 Form frameForm() {
     Form form;
-    form.put(1, 1, "\xc9" + std::string(78, '\xcd') + "\xbb");
-    for (int line = 2; line <= 54; ++line) {
-        form.put(line, 1, "\xba");
-        form.put(line, 80, "\xba");
-    }
-    form.put(55, 1, "\xc8" + std::string(78, '\xcd') + "\xbc");
+    form.doubleBox(1, 1, 55, 80);
     return form;
 }
 
