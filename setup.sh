@@ -17,10 +17,12 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-# formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
-# through fontconfig. Its tests read the PDFs with poppler-utils; the tests
-# of a terminal that is not UTF-8 make a Latin-1 locale from locales' sources.
-BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+# formedit-pdf is always built: it draws with cairo, finds DejaVu Sans Mono
+# through fontconfig and the system's paper size through libpaper. Its tests
+# read the PDFs with poppler-utils; the tests of a terminal that is not UTF-8
+# make a Latin-1 locale from locales' sources.
+BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev libpaper-dev
+  fonts-dejavu-core)
 # ./package: dpkg-buildflags and dpkg-shlibdeps, and file for CPack.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests; the clang build also needs the runtime of the clang installed

@@ -12,7 +12,7 @@
 namespace {
 
 bool onTheSheet(const PlacedCharacter& c, PaperSize paper) {
-    const double width = paper.width / 72 - HEAD_LEFT_INCHES;
+    const double width = paper.width / 72 - headLeftInches(paper);
     const double height = paper.height / 72 - HEAD_TOP_INCHES;
     return c.column >= 0 && c.column + c.width <= width + 1e-9 && c.line >= 0 && c.line < height && c.width > 0 &&
            c.height >= 0 && c.code >= 32;

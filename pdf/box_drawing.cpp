@@ -4,7 +4,9 @@
 #include "pdf/box_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -70,7 +72,7 @@ constexpr Rectangle BLOCKS[] = {
     {0.0, 0.0, 1.0, 0.5},  // 223 upper half
 };
 
-constexpr double SHADE_INK[] = {0.25, 0.5, 0.75};  // 176-178
+constexpr double SHADE_INK[SHADE_LEVELS] = {0.25, 0.5, 0.75};  // 176-178
 
 // The gap between the strokes of a double line, as a share of the cell, and
 // at most this many points either side of the centre, so that lines of one
@@ -150,23 +152,85 @@ void addVerticalArm(std::vector<Rectangle>& out, const CellFrame& f, const BoxAr
     }
 }
 
+// Edges closer than this, in points, meet: cells put their shared edges at
+// the same place but for rounding.
+constexpr double TOUCHING = 1e-4;
+
+// A coordinate rounded to a step well below TOUCHING, so that the same edge
+// reached by two sums compares equal.
+long long edgeKey(double points) { return static_cast<long long>(std::floor(points * (10 / TOUCHING) + 0.5)); }
+
+Rectangle transposed(const Rectangle& r) { return {r.top, r.left, r.height, r.width}; }
+
+// Whether b continues a along its row, touching or overlapping it, and if
+// so makes a their union.
+bool joinedInRow(Rectangle& a, const Rectangle& b) {
+    if (edgeKey(a.top) != edgeKey(b.top) || edgeKey(a.height) != edgeKey(b.height)) return false;
+    const double right = a.left + a.width;
+    if (b.left > right + TOUCHING || b.left + b.width < a.left - TOUCHING) return false;
+    const double left = std::min(a.left, b.left);
+    a.width = std::max(right, b.left + b.width) - left;
+    a.left = left;
+    return true;
+}
+
+// Joins each rectangle to the one before it where it continues it, along a
+// row or a column: cells come in the order of the page, so a line drawn
+// across many of them mostly joins here, before any sorting.
+void joinNeighbours(std::vector<Rectangle>& rectangles) {
+    std::size_t kept = 0;
+    for (const Rectangle& r : rectangles) {
+        if (kept > 0) {
+            Rectangle& last = rectangles[kept - 1];
+            if (joinedInRow(last, r)) continue;
+            Rectangle across = transposed(last);
+            if (joinedInRow(across, transposed(r))) {
+                last = transposed(across);
+                continue;
+            }
+        }
+        rectangles[kept++] = r;
+    }
+    rectangles.resize(kept);
+}
+
+// A rectangle with the keys of the row it lies in.
+struct RowPiece {
+    long long top;
+    long long height;
+    Rectangle r;
+};
+
+// Joins the rectangles of the same top and height that touch or overlap
+// from left to right.
+void mergeRows(std::vector<Rectangle>& rectangles) {
+    std::vector<RowPiece> pieces;
+    pieces.reserve(rectangles.size());
+    for (const Rectangle& r : rectangles) pieces.push_back({edgeKey(r.top), edgeKey(r.height), r});
+    std::sort(pieces.begin(), pieces.end(), [](const RowPiece& a, const RowPiece& b) {
+        return std::tie(a.top, a.height, a.r.left) < std::tie(b.top, b.height, b.r.left);
+    });
+    rectangles.clear();
+    for (const RowPiece& piece : pieces) {
+        if (rectangles.empty() || !joinedInRow(rectangles.back(), piece.r)) rectangles.push_back(piece.r);
+    }
+}
+
 }  // namespace
 
 bool isDrawnAsShapes(int code) { return code >= FIRST_SHAPE && code <= LAST_SHAPE; }
+
+int shadeLevel(int code) { return code >= FIRST_SHAPE && code < FIRST_BOX ? code - FIRST_SHAPE : -1; }
 
 BoxArms boxArms(int code) {
     if (code < FIRST_BOX || code > LAST_BOX) return {N, N, N, N};
     return BOX_ARMS[code - FIRST_BOX];
 }
 
-double shapeInk(int code) {
-    if (code >= FIRST_SHAPE && code < FIRST_BOX) return SHADE_INK[code - FIRST_SHAPE];
-    return 1.0;
-}
+double shadeInk(int level) { return SHADE_INK[level]; }
 
-std::vector<Rectangle> boxRectangles(int code, const Rectangle& cell, double stroke) {
-    std::vector<Rectangle> out;
-    if (!isDrawnAsShapes(code)) return out;
+void addBoxRectangles(std::vector<Rectangle>& out, int code, const Rectangle& cell, double stroke) {
+    if (!isDrawnAsShapes(code)) return;
     if (code < FIRST_BOX) {
         out.push_back(cell);
     } else if (code > LAST_BOX) {
@@ -188,5 +252,12 @@ std::vector<Rectangle> boxRectangles(int code, const Rectangle& cell, double str
         addVerticalArm(out, frame, arms, false);
         addVerticalArm(out, frame, arms, true);
     }
-    return out;
+}
+
+void mergeRectangles(std::vector<Rectangle>& rectangles) {
+    joinNeighbours(rectangles);
+    mergeRows(rectangles);
+    for (Rectangle& r : rectangles) r = transposed(r);
+    mergeRows(rectangles);
+    for (Rectangle& r : rectangles) r = transposed(r);
 }

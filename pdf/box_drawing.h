@@ -30,11 +30,23 @@ bool isDrawnAsShapes(int code);
 // The arms of codes 179-218; none for every other code.
 BoxArms boxArms(int code);
 
-// How dark the shapes of the code are: 1/4, 1/2 and 3/4 for the three shades
-// 176-178, 1 for the lines and blocks.
-double shapeInk(int code);
+// The number of shades: 176-178, light to dark.
+constexpr int SHADE_LEVELS = 3;
 
-// The rectangles that draw the code in its cell, with lines `stroke` points
-// thick. Neighbouring cells of the same line, or of the same pitch, put the
-// strokes of an arm at the same place on their shared edge.
-std::vector<Rectangle> boxRectangles(int code, const Rectangle& cell, double stroke);
+// Which shade the code is, 0 to SHADE_LEVELS - 1, or -1 for a code that is
+// not a shade; the lines and blocks are solid.
+int shadeLevel(int code);
+
+// How dark a shade is: 1/4, 1/2 and 3/4 for the levels of 176-178.
+double shadeInk(int level);
+
+// Adds the rectangles that draw the code in its cell, with lines `stroke`
+// points thick. Neighbouring cells of the same line, or of the same pitch,
+// put the strokes of an arm at the same place on their shared edge.
+void addBoxRectangles(std::vector<Rectangle>& out, int code, const Rectangle& cell, double stroke);
+
+// Joins rectangles that continue one another along a row (the same top and
+// height, touching or overlapping), then along a column, so that a line
+// drawn across many cells becomes one rectangle. The area covered stays the
+// same; the order does not.
+void mergeRectangles(std::vector<Rectangle>& rectangles);

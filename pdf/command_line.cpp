@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <paper.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,11 +17,13 @@ namespace {
 
 // The codes getopt_long returns for the long options; -o returns 'o', so
 // that a missing value is told apart by the way the option was written.
-enum : int { OUTPUT_OPTION = 256, PAPER_OPTION, HELP_OPTION, VERSION_OPTION };
+// -h and -V return the codes of --help and --version.
+enum : int { OUTPUT_OPTION = 256, PAPER_OPTION, FIT_OPTION, HELP_OPTION = 'h', VERSION_OPTION = 'V' };
 
 constexpr option OPTIONS[] = {
     {"output", required_argument, nullptr, OUTPUT_OPTION},
     {"paper", required_argument, nullptr, PAPER_OPTION},
+    {"fit", no_argument, nullptr, FIT_OPTION},
     {"help", no_argument, nullptr, HELP_OPTION},
     {"version", no_argument, nullptr, VERSION_OPTION},
     {nullptr, 0, nullptr, 0},
@@ -28,7 +32,7 @@ constexpr option OPTIONS[] = {
 // "-" hands each input back in its place (code 1), so inputs may stand
 // before options whatever POSIXLY_CORRECT says; ":" makes a missing value
 // ':' rather than '?' and keeps getopt from printing.
-constexpr const char* SHORT_OPTIONS = "-:o:";
+constexpr const char* SHORT_OPTIONS = "-:o:hV";
 
 struct PaperName {
     std::string_view name;
@@ -50,6 +54,14 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
+}
+
+// The paper of that name, in any case, if formedit-pdf knows it.
+std::optional<PaperSize> paperNamed(std::string_view name) {
+    for (const PaperName& paper : PAPERS) {
+        if (equalIgnoringCase(paper.name, name)) return paper.size;
+    }
+    return std::nullopt;
 }
 
 // The long name of the option with the code, or null when it has none.
@@ -94,14 +106,11 @@ bool applyOption(Invocation& invocation, int code, const std::string& value) {
     case 'o':
     case OUTPUT_OPTION: invocation.output = value == "-" ? std::string() : value; return true;
     case PAPER_OPTION:
-        for (const PaperName& paper : PAPERS) {
-            if (equalIgnoringCase(paper.name, value)) {
-                invocation.paper = paper.size;
-                return true;
-            }
-        }
+        invocation.paper = paperNamed(value);
+        if (invocation.paper) return true;
         invocation.usageError = "unknown paper '" + value + "' (letter or a4)";
         return false;
+    case FIT_OPTION: invocation.fit = true; return true;
     case HELP_OPTION: invocation.mode = RunMode::Help; return false;
     case VERSION_OPTION: invocation.mode = RunMode::Version; return false;
     default: return false;
@@ -136,6 +145,20 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments) {
     // What follows "--" is left to the caller.
     invocation.inputs.insert(invocation.inputs.end(), argv.begin() + optind, argv.end() - 1);
     return invocation;
+}
+
+PaperSize systemPaper(std::string& warning) {
+    paperinit();
+    char* configured = systempapername();
+    std::string name = configured != nullptr ? configured : defaultpapername();
+    std::free(configured);
+    paperdone();
+    // A value written with blanks around it still names its paper.
+    name.erase(name.find_last_not_of(" \t\n") + 1);
+    name.erase(0, name.find_first_not_of(" \t\n"));
+    if (const std::optional<PaperSize> paper = paperNamed(name)) return *paper;
+    warning = "the system's paper '" + name + "' is not known (letter or a4): letter is used";
+    return LETTER_PAPER;
 }
 
 std::string expandOutputName(std::string_view pattern, int number) {

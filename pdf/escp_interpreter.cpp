@@ -419,9 +419,15 @@ int printableUnits(double points, double offsetInches) {
 
 }  // namespace
 
+double headLeftInches(PaperSize paper) {
+    const double width = paper.width / 72;
+    if (width >= FORM_WIDTH_INCHES + 2 * HEAD_LEFT_INCHES) return HEAD_LEFT_INCHES;
+    return std::max(0.0, (width - FORM_WIDTH_INCHES) / 2);
+}
+
 void startPrinter(EscpPrinter& printer, PaperSize paper) {
     printer = EscpPrinter{};
-    printer.printableWidth = printableUnits(paper.width, HEAD_LEFT_INCHES);
+    printer.printableWidth = printableUnits(paper.width, headLeftInches(paper));
     printer.printableHeight = printableUnits(paper.height, HEAD_TOP_INCHES);
     resetSettings(printer);
 }

@@ -20,6 +20,14 @@ constexpr PaperSize A4_PAPER{595.2756, 841.8898};
 // inches from its left and top edges: a sheet aligned at the tear-off edge.
 constexpr double HEAD_LEFT_INCHES = 0.25;
 constexpr double HEAD_TOP_INCHES = 0.25;
+// The 80 columns of a form at 10 characters per inch, the widest it prints.
+constexpr double FORM_WIDTH_INCHES = 8.0;
+
+// Where the head's first column lies on the sheet, in inches from its left
+// edge: HEAD_LEFT_INCHES, or on a sheet narrower than the form's 80 columns
+// with that margin on either side (A4), where the columns are centred so
+// that both margins are alike.
+double headLeftInches(PaperSize paper);
 
 enum class Script : std::uint8_t { Normal, Superscript, Subscript };
 enum class PrintQuality : std::uint8_t { Draft, Letter };

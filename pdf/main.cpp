@@ -32,13 +32,16 @@ in turn; with no FILE, or when FILE is -, standard input is read.
   -o, --output=OUT.pdf  write the PDF to OUT.pdf rather than standard output;
                         %n in the name stands for the smallest number from 1
                         that gives a name no file has yet, %% for a %
-      --paper=SIZE      the sheet: letter (the default) or a4
-      --help            show this help and exit
-      --version         show the version and exit
+      --paper=SIZE      the sheet: letter or a4; by default the system's
+                        (PAPERSIZE, or /etc/papersize)
+      --fit             scale the page down to leave 0.25 in on every side
+  -h, --help            show this help and exit
+  -V, --version         show the version and exit
 
 The print head's first column lies 0.25 in from the left edge of the sheet
 and its first line 0.25 in from the top, as on a sheet aligned at the
-tear-off edge.
+tear-off edge; on a sheet narrower than 8.5 in (A4) the 80 columns at
+10 cpi are centred across it.
 
 Every print job in its own file, then to any printer:
   FORMEDIT_PRINTER='|formedit-pdf -o ~/forms/form-%n.pdf' formedit
@@ -49,6 +52,14 @@ command line.
 )";
 
 constexpr std::size_t READ_SIZE = 1 << 16;
+
+// Writes the text to standard output; 1 with a message when it cannot be
+// written (a full disk, a closed pipe), else 0.
+int writeOut(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", PROGRAM, std::strerror(errno));
+    return 1;
+}
 
 int usageFailure(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
@@ -117,11 +128,11 @@ int render(const Invocation& invocation) {
     PdfDocument document;
     try {
         inputs = openInputs(invocation.inputs);
-        openPdf(document, invocation.paper, std::string(PROGRAM) + " " + FORMEDIT_VERSION);
+        openPdf(document, *invocation.paper, invocation.fit, std::string(PROGRAM) + " " + FORMEDIT_VERSION);
         if (!invocation.output.empty()) output = createOutputFile(invocation.output);
         document.descriptor = output.descriptor;
         document.outputName = output.name;
-        for (const Input& input : inputs) renderStream(input, invocation.paper, document);
+        for (const Input& input : inputs) renderStream(input, *invocation.paper, document);
         if (document.pages == 0) throw std::runtime_error("the input holds no page to print");
         closePdf(document);
         if (output.descriptor != STDOUT_FILENO && close(output.descriptor) != 0) {
@@ -143,18 +154,22 @@ int render(const Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Invocation invocation = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    Invocation invocation = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!invocation.usageError.empty()) return usageFailure(invocation.usageError);
-    if (invocation.mode == RunMode::Help) {
-        std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (invocation.mode == RunMode::Help) return writeOut(USAGE);
     if (invocation.mode == RunMode::Version) {
-        std::printf("%s %s\n%s", PROGRAM, FORMEDIT_VERSION, FORMEDIT_VERSION_NOTICE);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return writeOut(std::string(PROGRAM) + " " + FORMEDIT_VERSION + "\n" + FORMEDIT_VERSION_NOTICE);
     }
     if (invocation.output.empty() && isatty(STDOUT_FILENO)) {
         return usageFailure("standard output is a terminal: name a file with -o, or send the PDF to a pipe");
+    }
+    if (!invocation.paper) {
+        std::string warning;
+        invocation.paper = systemPaper(warning);
+        if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, warning.c_str());
+    }
+    if (invocation.fit) {
+        std::fprintf(stderr, "%s: --fit scales the page by %.3f\n", PROGRAM, pageFrame(*invocation.paper, true).scale);
     }
     return render(invocation);
 }

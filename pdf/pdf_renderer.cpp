@@ -1,7 +1,8 @@
-// The PDF renderer. A page is drawn in four passes: the text of the shapes
-// in white (so that copying gives the form's box characters), the shades,
-// the text in black, and one path of every line, block and underline, filled
-// at once so that neighbouring cells join without seams.
+// The PDF renderer. A page is drawn in the frame of the page in two passes:
+// the text line by line in cell order, each line in as few calls as its
+// faces and sizes allow, the text of a shape carried by a glyph without ink;
+// then each shade, and the lines, blocks and underlines, each one path of
+// merged rectangles, so that neighbouring cells join without seams.
 #include "pdf/pdf_renderer.h"
 
 #include <cairo-ft.h>
@@ -16,30 +17,34 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "pdf/box_drawing.h"
 
 namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr const char* FONT_FAMILY = "DejaVu Sans Mono";
 constexpr double MEASURING_SIZE = 1000.0;
+// FIGURE SPACE: a blank a cell wide, which carries the text of a shape.
+constexpr const char* HIDDEN_TEXT = "\u2007";
 
 // Text is at most as high as a line at 6 lines per inch: a printer's
 // characters do not grow with a wider line spacing.
 constexpr double TEXT_HEIGHT_LIMIT = 12.0;
 // A line spacing of 0 still prints characters of the usual height.
 constexpr double ZERO_SPACING_CELL = 12.0;
-// Where the baseline lies below the top of the cell, in text heights.
-constexpr double BASELINE = 0.78;
-// Superscript and subscript characters: their size and their baselines.
+// The share of the text height that the type's full height takes, accents
+// and descenders included, so that no glyph reaches the line above or
+// below; the rest keeps the smoothed edges inside the cell.
+constexpr double TYPE_FILL = 0.98;
+// Superscript and subscript characters, against the top and the bottom of
+// the type.
 constexpr double SCRIPT_SCALE = 2.0 / 3.0;
-constexpr double SUPERSCRIPT_BASELINE = 0.55;
-constexpr double SUBSCRIPT_BASELINE = 0.92;
 // The underline's middle, below the baseline, in text heights.
 constexpr double UNDERLINE_DROP = 0.1;
 // Line strokes in points: about two dots of a 180 dpi head, more for bold.
 constexpr double STROKE = 0.7;
 constexpr double BOLD_STROKE = 1.1;
+// What --fit leaves free on every side of the sheet.
+constexpr double FIT_MARGIN_INCHES = 0.25;
 
 bool familyIs(FcPattern* pattern, const char* family) {
     FcChar8* value = nullptr;
@@ -49,9 +54,8 @@ bool familyIs(FcPattern* pattern, const char* family) {
     return false;
 }
 
-// The face of the font in the weight asked for; a bold that the system lacks
-// is made from the regular face.
-MonospaceFace loadFace(bool bold) {
+// The font in the weight asked for, as fontconfig finds it.
+FcPattern* matchFont(bool bold) {
     FcPattern* request = FcPatternCreate();
     FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(FONT_FAMILY));
     FcPatternAddInteger(request, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -65,16 +69,28 @@ MonospaceFace loadFace(bool bold) {
         if (match != nullptr) FcPatternDestroy(match);
         throw std::runtime_error("the font DejaVu Sans Mono is not installed (Debian package fonts-dejavu-core)");
     }
-    int weight = 0;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    return match;
+}
 
-    MonospaceFace loaded;
-    loaded.face = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
-    if (bold && weight < FC_WEIGHT_BOLD) cairo_ft_font_face_set_synthesize(loaded.face, CAIRO_FT_SYNTHESIZE_BOLD);
+// The one glyph of the text, or 0 (the font's missing glyph).
+unsigned long glyphOf(cairo_scaled_font_t* font, const std::string& text) {
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    unsigned long glyph = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        count == 1) {
+        glyph = glyphs[0].index;
+    }
+    cairo_glyph_free(glyphs);
+    return glyph;
+}
 
-    // Measured at a large size without hinting, so that the advance is the
-    // font's own and not one rounded to whole pixels.
+// Finds the glyph of every code and measures the face: the advance, and the
+// highest and lowest ink of the glyphs it draws. Measured at a large size
+// without hinting, so that the figures are the font's own and not rounded to
+// whole pixels.
+cairo_status_t measureFace(MonospaceFace& face) {
     cairo_matrix_t size;
     cairo_matrix_t identity;
     cairo_matrix_init_scale(&size, MEASURING_SIZE, MEASURING_SIZE);
@@ -82,26 +98,40 @@ MonospaceFace loadFace(bool bold) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(loaded.face, &size, &identity, options);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face.face, &size, &identity, options);
     cairo_font_options_destroy(options);
-    for (int code = 0; code < 256; ++code) {
-        const std::string text = cp437Utf8(code);
-        cairo_glyph_t* glyphs = nullptr;
-        int count = 0;
-        if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
-                                             nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
-            count == 1) {
-            loaded.glyphs[code] = glyphs[0].index;
-        }
-        cairo_glyph_free(glyphs);
-    }
+    for (int code = 0; code < 256; ++code) face.glyphs[code] = glyphOf(font, cp437Utf8(code));
+    face.hidden = glyphOf(font, HIDDEN_TEXT);
+    if (face.hidden == 0) face.hidden = face.glyphs[' '];
     cairo_text_extents_t extents;
-    cairo_glyph_t wide{loaded.glyphs['M'], 0, 0};
+    for (int code = ' '; code < 256; ++code) {
+        if (isDrawnAsShapes(code)) continue;
+        const cairo_glyph_t glyph{face.glyphs[code], 0, 0};
+        cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
+        if (extents.width <= 0 || extents.height <= 0) continue;
+        face.ascent = std::max(face.ascent, -extents.y_bearing / MEASURING_SIZE);
+        face.descent = std::max(face.descent, (extents.height + extents.y_bearing) / MEASURING_SIZE);
+    }
+    const cairo_glyph_t wide{face.glyphs['M'], 0, 0};
     cairo_scaled_font_glyph_extents(font, &wide, 1, &extents);
-    loaded.advance = extents.x_advance / MEASURING_SIZE;
+    face.advance = extents.x_advance / MEASURING_SIZE;
     const cairo_status_t status = cairo_scaled_font_status(font);
     cairo_scaled_font_destroy(font);
-    if (status != CAIRO_STATUS_SUCCESS || loaded.advance <= 0) {
+    return status;
+}
+
+// The face of the font in the weight asked for; a bold that the system lacks
+// is made from the regular face.
+MonospaceFace loadFace(bool bold) {
+    FcPattern* match = matchFont(bold);
+    int weight = 0;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    MonospaceFace loaded;
+    loaded.face = cairo_ft_font_face_create_for_pattern(match);
+    FcPatternDestroy(match);
+    if (bold && weight < FC_WEIGHT_BOLD) cairo_ft_font_face_set_synthesize(loaded.face, CAIRO_FT_SYNTHESIZE_BOLD);
+    const cairo_status_t status = measureFace(loaded);
+    if (status != CAIRO_STATUS_SUCCESS || loaded.advance <= 0 || loaded.ascent + loaded.descent <= 0) {
         cairo_font_face_destroy(loaded.face);
         throw std::runtime_error(std::string("the font DejaVu Sans Mono cannot be used: ") +
                                  cairo_status_to_string(status));
@@ -142,23 +172,53 @@ void startSurface(PdfDocument& document) {
     checkStatus(document);
 }
 
-// A character's cell on the page, in points.
+// A character's cell in points from the head's first column and line.
 Rectangle cellOf(const PlacedCharacter& character) {
     const double height = character.height > 0 ? character.height * POINTS_PER_INCH : ZERO_SPACING_CELL;
-    return {(HEAD_LEFT_INCHES + character.column) * POINTS_PER_INCH, (HEAD_TOP_INCHES + character.line) * POINTS_PER_INCH,
-            character.width * POINTS_PER_INCH, height};
+    return {character.column * POINTS_PER_INCH, character.line * POINTS_PER_INCH, character.width * POINTS_PER_INCH,
+            height};
 }
 
 double textHeight(const Rectangle& cell) { return std::min(cell.height, TEXT_HEIGHT_LIMIT); }
 
-bool hasInk(std::uint8_t code) { return code != 32 && code != 255; }
+// The text of every code as UTF-8, made once.
+const std::array<std::string, 256>& codeTexts() {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> made;
+        for (int code = 0; code < 256; ++code) made[code] = cp437Utf8(code);
+        return made;
+    }();
+    return texts;
+}
 
-// The glyphs of one call of cairo_show_text_glyphs: characters of one face
-// and one size, each its own cluster so that the text copies out code by
-// code.
+// The type of a cell, in points: its size, the top and bottom of its full
+// height, and how far the ink of its glyphs reaches above and below the
+// baseline. Both faces share it, so bold stands on the same baseline.
+struct CellType {
+    double em;
+    double top;
+    double bottom;
+    double ascent;
+    double descent;
+};
+
+CellType cellType(const PdfDocument& document, const Rectangle& cell) {
+    const double height = textHeight(cell);
+    const double ascent = std::max(document.regular.ascent, document.bold.ascent);
+    const double descent = std::max(document.regular.descent, document.bold.descent);
+    const double em = height * TYPE_FILL / (ascent + descent);
+    const double top = cell.top + height * (1 - TYPE_FILL) / 2;
+    return {em, top, top + em * (ascent + descent), em * ascent, em * descent};
+}
+
+// The glyphs of one call of cairo_show_text_glyphs: characters of one face,
+// size and baseline, each its own cluster (a run of shapes one cluster) so
+// that the text copies out code by code.
 struct TextRun {
     const MonospaceFace* face = nullptr;
     cairo_matrix_t size{};
+    double baseline = 0;
+    bool endsInShapes = false;  // the last cluster holds shapes, which a next one joins
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string text;
@@ -174,72 +234,105 @@ void flushRun(cairo_t* context, TextRun& run) {
     run.glyphs.clear();
     run.clusters.clear();
     run.text.clear();
+    run.endsInShapes = false;
 }
 
-// Adds a character to the run, starting a new run when its face or size
-// differs.
+// Makes the run take characters of the face at the size and baseline,
+// drawing what it holds first when they differ.
+void useType(cairo_t* context, TextRun& run, const MonospaceFace& face, const cairo_matrix_t& size, double baseline) {
+    if (run.face == &face && run.baseline == baseline && std::memcmp(&size, &run.size, sizeof size) == 0) return;
+    flushRun(context, run);
+    run.face = &face;
+    run.size = size;
+    run.baseline = baseline;
+}
+
+// Adds a character to the run. A shape's text goes along in an inkless
+// glyph in the run's own type, so that shapes never break a line's run;
+// superscript and subscript characters are smaller, against the top or the
+// bottom of the type, and centred in their cells.
 void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const PlacedCharacter& character) {
     const Rectangle cell = cellOf(character);
-    const double height = textHeight(cell);
-    const MonospaceFace& face = character.bold ? document.bold : document.regular;
-    // Shapes keep their full size in a superscript span, as on paper.
-    const bool scripted = character.script != Script::Normal && !isDrawnAsShapes(character.code);
-    const double scale = scripted ? SCRIPT_SCALE : 1.0;
-    cairo_matrix_t size;
-    cairo_matrix_init_scale(&size, scale * cell.width / face.advance, scale * height);
-    if (run.face != &face || std::memcmp(&size, &run.size, sizeof size) != 0) {
-        flushRun(context, run);
-        run.face = &face;
-        run.size = size;
+    const bool shape = isDrawnAsShapes(character.code);
+    double left = cell.left;
+    if (!shape || run.face == nullptr) {
+        const MonospaceFace& face = character.bold ? document.bold : document.regular;
+        const CellType type = cellType(document, cell);
+        const bool scripted = character.script != Script::Normal && !shape;
+        const double scale = scripted ? SCRIPT_SCALE : 1.0;
+        double baseline = type.top + type.ascent;
+        if (scripted && character.script == Script::Superscript) baseline = type.top + scale * type.ascent;
+        if (scripted && character.script == Script::Subscript) baseline = type.bottom - scale * type.descent;
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, scale * cell.width / face.advance, scale * type.em);
+        useType(context, run, face, size, baseline);
+        left += (1.0 - scale) * cell.width / 2;
     }
-    double baseline = BASELINE;
-    if (scripted) baseline = character.script == Script::Superscript ? SUPERSCRIPT_BASELINE : SUBSCRIPT_BASELINE;
-    const double left = cell.left + (1.0 - scale) * cell.width / 2;
-    run.glyphs.push_back({face.glyphs[character.code], left, cell.top + baseline * height});
-    const std::string text = cp437Utf8(character.code);
-    run.clusters.push_back({static_cast<int>(text.size()), 1});
+    run.glyphs.push_back({shape ? run.face->hidden : run.face->glyphs[character.code], left, run.baseline});
+    const std::string& text = codeTexts()[character.code];
+    if (shape && run.endsInShapes) {
+        run.clusters.back().num_bytes += static_cast<int>(text.size());
+        ++run.clusters.back().num_glyphs;
+    } else {
+        run.clusters.push_back({static_cast<int>(text.size()), 1});
+    }
     run.text += text;
+    run.endsInShapes = shape;
 }
 
-void drawText(PdfDocument& document, const PrintedPage& page, bool shapes) {
-    TextRun run;
-    for (const PlacedCharacter& character : page.characters) {
-        if (hasInk(character.code) && isDrawnAsShapes(character.code) == shapes) {
-            addToRun(document.context, run, document, character);
-        }
-    }
-    flushRun(document.context, run);
-}
-
-void addRectangle(cairo_t* context, const Rectangle& r) { cairo_rectangle(context, r.left, r.top, r.width, r.height); }
-
-void drawShapes(PdfDocument& document, const PrintedPage& page) {
+// Every character of the page into the text, a line at a time in the order
+// the head printed them, blanks included, so that a copied line keeps its
+// words in order and its columns.
+void drawText(PdfDocument& document, const PrintedPage& page) {
     cairo_t* context = document.context;
-    cairo_new_path(context);
+    cairo_set_source_rgb(context, 0, 0, 0);
+    TextRun run;
+    double line = -1;
+    for (const PlacedCharacter& character : page.characters) {
+        if (character.line != line) {
+            flushRun(context, run);
+            run.face = nullptr;
+            line = character.line;
+        }
+        addToRun(context, run, document, character);
+    }
+    flushRun(context, run);
+}
+
+// The rectangles of the page's shapes and underlines, each shade apart.
+void collectShapes(PdfDocument& document, const PrintedPage& page) {
+    document.solid.clear();
+    for (std::vector<Rectangle>& shade : document.shades) shade.clear();
     for (const PlacedCharacter& character : page.characters) {
         const Rectangle cell = cellOf(character);
         const double stroke = character.bold ? BOLD_STROKE : STROKE;
-        if (shapeInk(character.code) == 1.0) {
-            for (const Rectangle& r : boxRectangles(character.code, cell, stroke)) addRectangle(context, r);
-        }
+        const int level = shadeLevel(character.code);
+        addBoxRectangles(level >= 0 ? document.shades[level] : document.solid, character.code, cell, stroke);
         if (character.underline) {
-            const double y = cell.top + (BASELINE + UNDERLINE_DROP) * textHeight(cell);
-            addRectangle(context, {cell.left, y - stroke / 2, cell.width, stroke});
+            const CellType type = cellType(document, cell);
+            const double y = type.top + type.ascent + UNDERLINE_DROP * textHeight(cell);
+            document.solid.push_back({cell.left, y - stroke / 2, cell.width, stroke});
         }
     }
-    cairo_set_source_rgb(context, 0, 0, 0);
+}
+
+void fillRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
+    if (rectangles.empty()) return;
+    mergeRectangles(rectangles);
+    cairo_new_path(context);
+    for (const Rectangle& r : rectangles) cairo_rectangle(context, r.left, r.top, r.width, r.height);
     cairo_fill(context);
 }
 
-void drawShades(PdfDocument& document, const PrintedPage& page) {
+void drawShapes(PdfDocument& document, const PrintedPage& page) {
+    collectShapes(document, page);
     cairo_t* context = document.context;
-    for (const PlacedCharacter& character : page.characters) {
-        const double ink = shapeInk(character.code);
-        if (!isDrawnAsShapes(character.code) || ink == 1.0) continue;
-        cairo_set_source_rgba(context, 0, 0, 0, ink);
-        for (const Rectangle& r : boxRectangles(character.code, cellOf(character), STROKE)) addRectangle(context, r);
-        cairo_fill(context);
+    for (int level = 0; level < SHADE_LEVELS; ++level) {
+        cairo_set_source_rgba(context, 0, 0, 0, shadeInk(level));
+        fillRectangles(context, document.shades[level]);
     }
+    cairo_set_source_rgb(context, 0, 0, 0);
+    fillRectangles(context, document.solid);
 }
 
 void releaseFaces(PdfDocument& document) {
@@ -251,8 +344,20 @@ void releaseFaces(PdfDocument& document) {
 
 }  // namespace
 
-void openPdf(PdfDocument& document, PaperSize paper, const std::string& creator) {
+PageFrame pageFrame(PaperSize paper, bool fit) {
+    const double left = headLeftInches(paper) * POINTS_PER_INCH;
+    const double top = HEAD_TOP_INCHES * POINTS_PER_INCH;
+    if (!fit) return {left, top, 1.0};
+    const double margin = FIT_MARGIN_INCHES * POINTS_PER_INCH;
+    const double room = paper.width - 2 * margin;
+    const double scale =
+        std::min({1.0, room / (paper.width - left), (paper.height - 2 * margin) / (paper.height - top)});
+    return {margin + (room - scale * (paper.width - left)) / 2, margin, scale};
+}
+
+void openPdf(PdfDocument& document, PaperSize paper, bool fit, const std::string& creator) {
     document.paper = paper;
+    document.frame = pageFrame(paper, fit);
     document.creator = creator;
     document.regular = loadFace(false);
     try {
@@ -266,12 +371,12 @@ void openPdf(PdfDocument& document, PaperSize paper, const std::string& creator)
 void drawPage(PdfDocument& document, const PrintedPage& page) {
     if (document.surface == nullptr) startSurface(document);
     cairo_t* context = document.context;
-    cairo_set_source_rgb(context, 1, 1, 1);
-    drawText(document, page, true);
-    drawShades(document, page);
-    cairo_set_source_rgb(context, 0, 0, 0);
-    drawText(document, page, false);
+    cairo_save(context);
+    cairo_translate(context, document.frame.left, document.frame.top);
+    cairo_scale(context, document.frame.scale, document.frame.scale);
+    drawText(document, page);
     drawShapes(document, page);
+    cairo_restore(context);
     cairo_show_page(context);
     ++document.pages;
     checkStatus(document);

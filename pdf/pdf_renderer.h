@@ -1,26 +1,46 @@
 // Draws printed pages into a PDF through cairo: the characters in DejaVu
-// Sans Mono scaled to their cells and kept as text, the box-drawing and block
-// characters as rectangles, bold, superscript, subscript and underline.
+// Sans Mono sized to their cells and kept as text line by line, the
+// box-drawing and block characters as rectangles, bold, superscript,
+// subscript and underline.
 #pragma once
 
 #include <cairo.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include "pdf/box_drawing.h"
 #include "pdf/escp_interpreter.h"
 
 // One face of the font with the glyph of every code page 437 code.
 struct MonospaceFace {
     cairo_font_face_t* face = nullptr;
     std::array<unsigned long, 256> glyphs{};
-    double advance = 0;  // of every glyph, in ems
+    unsigned long hidden = 0;  // a glyph without ink, which carries the text of a shape
+    double advance = 0;        // of every glyph, in ems
+    double ascent = 0;         // the highest ink of its glyphs above the baseline, in ems
+    double descent = 0;        // the lowest ink below it
 };
+
+// Where the print head's first column and first line fall on the sheet, in
+// points from its left and top edges, and the scale of all that is printed.
+struct PageFrame {
+    double left;
+    double top;
+    double scale;
+};
+
+// The frame of every page on the paper: the head where the interpreter puts
+// it, or with `fit` the head's whole printable area scaled down to leave
+// 0.25 in on every side of the sheet, centred across it.
+PageFrame pageFrame(PaperSize paper, bool fit);
 
 // A PDF being written to a file descriptor. The file stays untouched until
 // the first page is drawn.
 struct PdfDocument {
     PaperSize paper{};
+    PageFrame frame{};
     int descriptor = -1;
     std::string outputName;  // for the messages of failed writes
     std::string creator;
@@ -30,12 +50,16 @@ struct PdfDocument {
     cairo_t* context = nullptr;
     int pages = 0;
     int writeError = 0;  // errno of the first write that failed
+    // The rectangles of the page being drawn, kept between pages so that
+    // their room is taken once: the lines and blocks, and each shade.
+    std::vector<Rectangle> solid;
+    std::array<std::vector<Rectangle>, SHADE_LEVELS> shades;
 };
 
 // Finds the font through fontconfig and prepares a document; fails with
 // std::runtime_error when DejaVu Sans Mono is not installed. The caller sets
 // the descriptor and its name before the first page.
-void openPdf(PdfDocument& document, PaperSize paper, const std::string& creator);
+void openPdf(PdfDocument& document, PaperSize paper, bool fit, const std::string& creator);
 
 // Draws the page as the next page of the document; fails with
 // std::runtime_error when the PDF cannot be written.

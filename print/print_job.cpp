@@ -18,14 +18,19 @@
 
 namespace {
 
+// Code 127, which 9-pin printers take as DEL.
+constexpr int DELETE_CODE = 127;
+
 // What each form character prints as at the pitch of this job: codes 32-255
 // themselves, an attribute mark a blank and its code (bold a blank alone in
-// condensed), every other code below 32 a blank. Each character takes one
-// position on the paper, so the columns stay where the screen shows them.
+// condensed), every other code below 32 and code 127 a blank. Each character
+// takes one position on the paper, so the columns stay where the screen
+// shows them.
 std::array<std::string, 256> characterTranslation() {
     std::array<std::string, 256> printed;
     for (int code = 0; code < 256; ++code) {
-        printed[code] = code >= 32 ? std::string(1, static_cast<char>(code)) : " " + printerCodes[CODE_NOTHING];
+        const bool printable = code >= 32 && code != DELETE_CODE;
+        printed[code] = printable ? std::string(1, static_cast<char>(code)) : " " + printerCodes[CODE_NOTHING];
     }
     for (const PrintAttribute& attribute : PRINT_ATTRIBUTES) {
         const bool sendsCodes = attribute.printedInCondensed || EditorState.pitchCode != CODE_CONDENSED;
@@ -58,6 +63,7 @@ void reportPrinterError(int number) {
 void sendFormToPrinter(int printQuality) {
     assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
     const std::array<std::string, 256> printed = characterTranslation();
+    printerWrite(characterSetCode);
     printerWrite(printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode);
     printerWriteLine(printerCodes[EditorState.pitchCode]);
     for (int n = 1; n <= FORM_LINES; ++n) {
@@ -67,8 +73,12 @@ void sendFormToPrinter(int printQuality) {
         printerWrite(line);
         printerWriteLine("");
     }
+    printerWrite(attributesOffCode);
     printerWriteLine(draftQualityCode);
-    printerWriteLine("\f");
+    // The form feed alone ends the job: it also returns the head to the
+    // margin, and a line feed after it would start the next job one line
+    // down the next sheet.
+    printerWrite("\f");
     endPrinterJob();
 }
 

@@ -8,6 +8,9 @@
 void printJob();
 
 // Sends the form as one job in the quality (the item QUALITY_DRAFT or
-// QUALITY_FINAL of MENU_QUALITY) and at the pitch of pitchCode, then ends
-// the job. Changes nothing in the form or the settings.
+// QUALITY_FINAL of MENU_QUALITY) and at the pitch of pitchCode: the
+// character set, quality and pitch codes, the 55 lines, the attributes off
+// and draft again, and a form feed; so every job starts from the same
+// settings at the top of its sheet and leaves no attribute on. Changes
+// nothing in the form or the settings.
 void sendFormToPrinter(int printQuality);

@@ -6,6 +6,8 @@ using namespace std::literals;
 std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
 std::string finalQualityCode;
 std::string draftQualityCode;
+std::string characterSetCode;
+std::string attributesOffCode;
 
 namespace {
 
@@ -30,10 +32,19 @@ constexpr std::array<std::string_view, PRINTER_CODE_COUNT> PRINTER_CODE_BYTES = 
 constexpr std::string_view FINAL_QUALITY_BYTES = "\033x\1"sv;
 constexpr std::string_view DRAFT_QUALITY_BYTES = "\033x\0"sv;
 
+// ESC "t" 1: the graphics table (code page 437), so that codes 128-255 are
+// the box-drawing and accented characters rather than italics. ESC "6":
+// codes 128-159 print, where 9-pin printers would take them as control
+// codes after ESC "t" 1. ESC "R" 0: the USA set, so that [ \ ] { | } are
+// not a national set's letters.
+constexpr std::string_view CHARACTER_SET_BYTES = "\033t\1\0336\033R\0"sv;
+
 }  // namespace
 
 void buildPrinterCodes() {
     for (int i = 0; i < PRINTER_CODE_COUNT; ++i) printerCodes[i] = std::string(PRINTER_CODE_BYTES[i]);
     finalQualityCode = std::string(FINAL_QUALITY_BYTES);
     draftQualityCode = std::string(DRAFT_QUALITY_BYTES);
+    characterSetCode = std::string(CHARACTER_SET_BYTES);
+    attributesOffCode = printerCodes[CODE_BOLD_OFF] + printerCodes[CODE_UNDERLINE_OFF] + printerCodes[CODE_SUPERSCRIPT_OFF];
 }

@@ -23,8 +23,15 @@ constexpr int PRINTER_CODE_COUNT = 11;
 extern std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
 extern std::string finalQualityCode;
 extern std::string draftQualityCode;
+// Sent first in every job: the character table and national set that the
+// form's codes are meant in, whatever the printer was set to.
+extern std::string characterSetCode;
+// Sent before the closing draft code: bold, underline and superscript off,
+// so that a span left open ends with its job.
+extern std::string attributesOffCode;
 
-// Builds printerCodes 1-10 and the two quality strings.
+// Builds printerCodes 1-10, the two quality strings, the character set and
+// the attributes off.
 void buildPrinterCodes();
 
 // A print attribute: its name in the prompts, the marks that start and end

@@ -215,15 +215,16 @@ TEST_F(CommandLineRun, PrintNeedsNoTerminalAndSendsNothingForAFileItCannotRead) 
     EXPECT_EQ(print.out, "");
     EXPECT_EQ(print.err, "formedit: missing.frm: File not found\n");
 
-    // Draft in condensed: the quality, the pitch, 55 lines of 80 positions
-    // (bold marks print as blanks alone), the draft reset, the form feed.
+    // Draft in condensed: the character set, the quality, the pitch, 55
+    // lines of 80 positions (bold marks print as blanks alone), the
+    // attributes off, the draft reset, the form feed.
     const auto job = [](const std::string& line7) {
-        std::string bytes = "\033x\0\033P\017\r\n"s;
+        std::string bytes = "\033t\1\0336\033R\0\033x\0\033P\017\r\n"s;
         for (int n = 1; n <= 55; ++n) bytes += (n == 7 ? line7 : formLine("")) + "\r\n";
-        return bytes + "\033x\0\r\n\f\r\n"s;
+        return bytes + "\033F\033-\0\033T\033x\0\r\n\f"s;
     };
     const std::string expected = job(formLine("")) + job(formLine("  Total "));
-    ASSERT_EQ(expected.size(), 2 * 4526u);
+    ASSERT_EQ(expected.size(), 2 * 4539u);
     EXPECT_EQ(readBytes(printer), expected);
 }
 

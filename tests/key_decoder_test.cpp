@@ -252,14 +252,15 @@ TEST(KeyDecoder, WaitsOnlyWhileASequenceOrCharacterIsUnfinished) {
 
 // In a Latin-1 locale typed characters come as single Latin-1 bytes: the
 // accented letters reach the editor as their code page 437 codes, what the
-// set lacks is dropped, and the sequences of the keys are as before.
+// set lacks is the key that line input refuses, and the sequences of the
+// keys are as before.
 TEST(KeyDecoder, TakesTypedCharactersInTheLocalesOwnSet) {
     const Latin1CharacterType latin1;
     ASSERT_TRUE(latin1.active()) << "no Latin-1 locale: is the locales package installed?";
     KeyDecoder decoder;
     decoder.decodeLocaleCharacters();
     const Keys keys = decode(decoder, {"\xe9", "\xdf\xc4", "a\x1b[A", "\xa4", "\xfc"}, false);
-    EXPECT_EQ(keys, (Keys{ord(130), ord(225), ord(142), "a", ext(EXT_UP), ord(129)}));
+    EXPECT_EQ(keys, (Keys{ord(130), ord(225), ord(142), "a", ext(EXT_UP), ext(EXT_UNKNOWN_CHARACTER), ord(129)}));
     EXPECT_FALSE(decoder.waiting());
 }
 

@@ -78,9 +78,9 @@ Drawn drawRectangles(int code) {
     const int height = static_cast<int>(TEN_CPI_CELL.height * scale);
     Image image = blankImage(width, height);
     cairo_scale(image.context, scale, scale);
-    for (const Rectangle& r : boxRectangles(code, TEN_CPI_CELL, STROKE)) {
-        cairo_rectangle(image.context, r.left, r.top, r.width, r.height);
-    }
+    std::vector<Rectangle> rectangles;
+    addBoxRectangles(rectangles, code, TEN_CPI_CELL, STROKE);
+    for (const Rectangle& r : rectangles) cairo_rectangle(image.context, r.left, r.top, r.width, r.height);
     cairo_fill(image.context);
     cairo_surface_flush(image.surface);
     return {image, 0, 0, width, height};
@@ -223,7 +223,9 @@ using Spans = std::vector<std::pair<double, double>>;
 Spans spansAtEdge(int code, const Rectangle& cell, char edge) {
     Spans spans;
     const double eps = 1e-9;
-    for (const Rectangle& r : boxRectangles(code, cell, STROKE)) {
+    std::vector<Rectangle> rectangles;
+    addBoxRectangles(rectangles, code, cell, STROKE);
+    for (const Rectangle& r : rectangles) {
         EXPECT_GE(r.left, cell.left - eps) << code;
         EXPECT_LE(r.left + r.width, cell.left + cell.width + eps) << code;
         EXPECT_GE(r.top, cell.top - eps) << code;
@@ -269,6 +271,69 @@ TEST(BoxDrawing, FacingArmsMeetOnTheSharedEdge) {
             }
         }
     }
+}
+
+// The rectangles of a small form at 10 cpi: one string a line.
+std::vector<Rectangle> formRectangles(const std::vector<std::string>& lines) {
+    std::vector<Rectangle> rectangles;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (std::size_t column = 0; column < lines[line].size(); ++column) {
+            const Rectangle cell{column * TEN_CPI_CELL.width, line * TEN_CPI_CELL.height, TEN_CPI_CELL.width,
+                                 TEN_CPI_CELL.height};
+            addBoxRectangles(rectangles, static_cast<unsigned char>(lines[line][column]), cell, STROKE);
+        }
+    }
+    return rectangles;
+}
+
+bool covered(const std::vector<Rectangle>& rectangles, double x, double y) {
+    for (const Rectangle& r : rectangles) {
+        if (x > r.left && x < r.left + r.width && y > r.top && y < r.top + r.height) return true;
+    }
+    return false;
+}
+
+struct MergeCase {
+    const char* story;
+    std::vector<std::string> lines;
+    std::size_t merged;  // rectangles after merging
+};
+
+TEST(BoxDrawing, MergedRectanglesCoverWhatTheCellsCoverInFewPieces) {
+    const std::vector<MergeCase> cases = {
+        {"a single line across ten cells", {std::string(10, '\xc4')}, 1},
+        {"a double line across ten cells", {std::string(10, '\xcd')}, 2},
+        {"a vertical line down five lines", {"\xb3", "\xb3", "\xb3", "\xb3", "\xb3"}, 1},
+        {"a single box", {"\xda\xc4\xc4\xbf", "\xb3  \xb3", "\xc0\xc4\xc4\xd9"}, 4},
+        {"a box with a line joined to its sides and a cross",
+         {"\xda\xc4\xc2\xc4\xbf", "\xc3\xc4\xc5\xc4\xb4", "\xc0\xc4\xc1\xc4\xd9"}, 6},
+        {"a double box with a single line joined to it",
+         {"\xc9\xcd\xcd\xbb", "\xc7\xc4\xc4\xb6", "\xc8\xcd\xcd\xbc"}, 9},
+        {"full blocks three by two", {"\xdb\xdb\xdb", "\xdb\xdb\xdb"}, 1},
+        {"half blocks beside full ones", {"\xdb\xdd\xde\xdb", "\xdc\xdc\xdf\xdf"}, 4},
+    };
+    for (const MergeCase& c : cases) {
+        const std::vector<Rectangle> cells = formRectangles(c.lines);
+        std::vector<Rectangle> merged = cells;
+        mergeRectangles(merged);
+        EXPECT_EQ(merged.size(), c.merged) << c.story;
+        // Points on a grid that no edge falls on: each is covered by the
+        // merged rectangles exactly when it is by the cells' own.
+        const double width = c.lines[0].size() * TEN_CPI_CELL.width;
+        const double height = c.lines.size() * TEN_CPI_CELL.height;
+        int differences = 0;
+        for (double y = 0.013; y < height; y += 0.071) {
+            for (double x = 0.017; x < width; x += 0.071) differences += covered(cells, x, y) != covered(merged, x, y);
+        }
+        EXPECT_EQ(differences, 0) << c.story;
+    }
+}
+
+TEST(BoxDrawing, OnlyTheShadesHaveALevel) {
+    EXPECT_EQ(shadeLevel(176), 0);
+    EXPECT_EQ(shadeLevel(177), 1);
+    EXPECT_EQ(shadeLevel(178), 2);
+    for (const int code : {32, 175, 179, 219, 223, 255}) EXPECT_EQ(shadeLevel(code), -1) << code;
 }
 
 }  // namespace

@@ -153,13 +153,19 @@ TEST(EscpInterpreter, OtherCommandsAreSkippedWithTheirParameters) {
 
 TEST(EscpInterpreter, TheSheetCutsLongLinesAndContinuesLowLines) {
     const std::string long_line(90, 'x');
-    // Letter paper holds 82 columns at 10 cpi from the head's first column,
-    // A4 holds 80.
+    // Letter paper holds 82 columns at 10 cpi from the head's first column
+    // 0.25 in from its edge; on A4 the 80 columns are centred, 0.134 in from
+    // either edge, and 81 fit.
     EXPECT_EQ(interpretStream(long_line, LETTER_PAPER)[0].characters.size(), 82u);
-    EXPECT_EQ(interpretStream(long_line, A4_PAPER)[0].characters.size(), 80u);
+    EXPECT_EQ(interpretStream(long_line, A4_PAPER)[0].characters.size(), 81u);
+    EXPECT_DOUBLE_EQ(headLeftInches(LETTER_PAPER), 0.25);
+    EXPECT_NEAR(headLeftInches(A4_PAPER), 0.134, 1e-3);
+    EXPECT_DOUBLE_EQ(headLeftInches({8.5 * 72, 11 * 72}), 0.25) << "no narrower than 8 in and 0.25 in either side";
+    EXPECT_NEAR(headLeftInches({8.4 * 72, 11 * 72}), 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ(headLeftInches({6 * 72, 9 * 72}), 0.0) << "a sheet narrower than the columns";
     EXPECT_EQ(interpretStream(std::string(100000, 'x'), LETTER_PAPER)[0].characters.size(), 82u);
     EXPECT_EQ(pagesOf(long_line + "\r\nA"), pagesOf(long_line) + " A@0,60") << "the next line starts at the margin";
-    EXPECT_EQ(interpretStream("\x0f" + long_line + long_line, A4_PAPER)[0].characters.size(), 137u);
+    EXPECT_EQ(interpretStream("\x0f" + long_line + long_line, A4_PAPER)[0].characters.size(), 139u);
 
     // 64 lines at 6 lines per inch fit on letter paper below the head's
     // first line, 68 on A4; the next line feed goes on at the top of a new
@@ -174,18 +180,21 @@ TEST(EscpInterpreter, TheSheetCutsLongLinesAndContinuesLowLines) {
 }
 
 TEST(EscpInterpreter, TheBlankFormOfAJobIsOnePageFromTheSecondLine) {
-    std::string job = "\x1bx\x00\x12\x1bP\r\n"s;
+    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00\x1bx\x00\x12\x1bP\r\n"s;
     for (int n = 0; n < 55; ++n) job += std::string(80, ' ') + "\r\n";
-    job += "\x1bx\x00\r\n\x0c\r\n"s;
-    ASSERT_EQ(job.size(), 4526u);
+    job += "\x1b" "F\x1b-\x00\x1bT\x1bx\x00\r\n\x0c"s;
+    ASSERT_EQ(job.size(), 4539u);
     const std::vector<PrintedPage> pages = interpretStream(job, LETTER_PAPER);
     ASSERT_EQ(pages.size(), 1u);
     const std::vector<PlacedCharacter>& cells = pages[0].characters;
     ASSERT_EQ(cells.size(), 55u * 80u);
     EXPECT_EQ(describe({PrintedPage{{cells.front()}}}), "#32@0,60");
     EXPECT_EQ(describe({PrintedPage{{cells.back()}}}), "#32@2844,3300");
-    // A second job in the same stream is a second page.
-    EXPECT_EQ(interpretStream(job + job, LETTER_PAPER).size(), 2u);
+    // Each later job in the same stream is a page of its own, from the
+    // same line as the first.
+    const std::vector<PrintedPage> three = interpretStream(job + job + job, LETTER_PAPER);
+    ASSERT_EQ(three.size(), 3u);
+    for (const PrintedPage& page : three) EXPECT_EQ(page, pages[0]);
 }
 
 // A stream holding every kind of command, split into pieces at every

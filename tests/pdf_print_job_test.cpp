@@ -1,6 +1,7 @@
 // The editor's own print jobs read by formedit-pdf's interpreter: every form
 // character lands in its cell at each pitch, one line down for the job's
-// code line, with the attributes of its spans and the marks as blanks.
+// code line, with the attributes of its spans and the marks as blanks; and
+// jobs one after another in one stream start alike.
 #include <string>
 #include <vector>
 
@@ -13,11 +14,16 @@ namespace {
 
 class PdfPrintJobTest : public EditorWithPrinterTest {
 protected:
-    // Prints the form in DRAFT at the pitch and reads the job back.
-    std::vector<PrintedPage> printedPages(int pitchCode) {
+    // Prints the form in DRAFT at the pitch, after any jobs printed before.
+    void printInDraft(int pitchCode) {
         EditorState.pitchCode = pitchCode;
         queue({ENTER, ENTER});
         EXPECT_FALSE(runsOutOfKeys([] { printJob(); }));
+    }
+
+    // Prints the form and reads back every job printed so far.
+    std::vector<PrintedPage> printedPages(int pitchCode) {
+        printInDraft(pitchCode);
         return interpretStream(printer.printed(), LETTER_PAPER);
     }
 };
@@ -58,6 +64,47 @@ TEST_F(PdfPrintJobTest, EveryFormCharacterLandsInItsCellWithItsAttributes) {
             EXPECT_EQ(cell.script == Script::Superscript, inSuper) << at;
             EXPECT_EQ(cell.underline, inUnderline) << at;
             EXPECT_EQ(cell.quality, PrintQuality::Draft) << at;
+        }
+    }
+}
+
+TEST_F(PdfPrintJobTest, EveryJobOfAStreamStartsOnTheLineTheFirstOneDid) {
+    // Four jobs at the three pitches, each with a word on form line 1.
+    const int pitches[] = {8, 9, 10, 8};
+    for (const int pitchCode : pitches) {
+        FormBuffer[1].replace(0, 4, "Page");
+        printInDraft(pitchCode);
+    }
+    const std::vector<PrintedPage> pages = interpretStream(printer.printed(), LETTER_PAPER);
+    ASSERT_EQ(pages.size(), 4u) << "one page a job, and no blank page after the last";
+    for (const PrintedPage& page : pages) {
+        ASSERT_EQ(page.characters.size(), 55u * 80u);
+        EXPECT_EQ(page.characters.front().code, 'P');
+        EXPECT_DOUBLE_EQ(page.characters.front().line, 1.0 / 6) << "form line 1 on the sheet's second line";
+        EXPECT_DOUBLE_EQ(page.characters.front().column, 0.0);
+        EXPECT_DOUBLE_EQ(page.characters.back().line, 55.0 / 6);
+    }
+}
+
+TEST_F(PdfPrintJobTest, ASpanLeftOpenEndsWithItsJob) {
+    // Job 1: bold, superscript and underline started on line 3 and never
+    // ended; job 2: plain text.
+    for (const int pitchCode : {8, 10}) {
+        startAfresh();
+        printer.startAgain();
+        FormBuffer[3].replace(0, 8, "\x02" "a \x10" "b \x17" "c");
+        printInDraft(pitchCode);
+        startAfresh();
+        FormBuffer[1].replace(0, 5, "plain");
+        const std::vector<PrintedPage> pages = printedPages(pitchCode);
+        ASSERT_EQ(pages.size(), 2u);
+        const PlacedCharacter& open = pages[0].characters[2 * 80 + 7];
+        EXPECT_EQ(open.code, 'c');
+        EXPECT_TRUE(open.underline && open.script == Script::Superscript) << "open to the end of job 1";
+        EXPECT_EQ(open.bold, pitchCode != 10);
+        for (const PlacedCharacter& cell : pages[1].characters) {
+            ASSERT_FALSE(cell.bold || cell.underline || cell.script != Script::Normal)
+                << "job 2 at " << cell.column << " " << cell.line << " pitch " << pitchCode;
         }
     }
 }

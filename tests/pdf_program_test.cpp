@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/cp437.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -34,6 +36,10 @@ struct Result {
 class PdfProgramTest : public ::testing::Test {
 protected:
     ScratchDirectory scratch{CurrentDirectory::Keep};
+
+    // The system's paper is Letter unless a test says otherwise.
+    void SetUp() override { setenv("PAPERSIZE", "letter", 1); }
+    void TearDown() override { unsetenv("PAPERSIZE"); }
 
     // Runs the program, or a tool, with the bytes on standard input and
     // standard output and error in files (or standard output on `terminal`).
@@ -74,15 +80,28 @@ struct Form {
     std::array<std::string, 55> lines;
     Form() { lines.fill(std::string(80, ' ')); }
     void put(int line, int column, const std::string& text) { lines[line - 1].replace(column - 1, text.size(), text); }
+    // A double box with its corners on those lines and columns.
+    void doubleBox(int top, int left, int bottom, int right) {
+        const std::string across(static_cast<std::size_t>(right - left - 1), '\xcd');
+        put(top, left, "\xc9" + across + "\xbb");
+        for (int line = top + 1; line < bottom; ++line) {
+            put(line, left, "\xba");
+            put(line, right, "\xba");
+        }
+        put(bottom, left, "\xc8" + across + "\xbc");
+    }
 };
 
 enum class Pitch { Ten, Twelve, Condensed };
 
-// Turns the form into the bytes of a print job: the attribute marks become
-// a blank and their printer code, every other code below 32 a blank.
+// Turns the form into the bytes of a print job as the editor sends it: the
+// character set, quality and pitch, the lines with the attribute marks as a
+// blank and their printer code and every other code below 32 a blank, the
+// attributes off, draft, and a form feed.
 std::string printJob(const Form& form, Pitch pitch, bool final = true) {
     const std::string quality = final ? "\x1bx\x01"s : "\x1bx\x00"s;
-    std::string job = quality + (pitch == Pitch::Ten ? "\x12\x1bP" : pitch == Pitch::Twelve ? "\x12\x1bM" : "\x1bP\x0f") + "\r\n";
+    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00"s + quality +
+                      (pitch == Pitch::Ten ? "\x12\x1bP" : pitch == Pitch::Twelve ? "\x12\x1bM" : "\x1bP\x0f") + "\r\n";
     for (const std::string& line : form.lines) {
         for (const char c : line) {
             switch (c) {
@@ -97,7 +116,7 @@ std::string printJob(const Form& form, Pitch pitch, bool final = true) {
         }
         job += "\r\n";
     }
-    return job + "\x1bx\x00\r\n\x0c\r\n"s;
+    return job + "\x1b" "F\x1b-\x00\x1bT\x1bx\x00\r\n\x0c"s;
 }
 
 // The test form: a double box on lines 2-8, columns 5-40, with a single
@@ -105,12 +124,7 @@ std::string printJob(const Form& form, Pitch pitch, bool final = true) {
 // a bold word, a superscript and an underlined span; a single box below.
 Form testForm() {
     Form form;
-    form.put(2, 5, "\xc9" + std::string(34, '\xcd') + "\xbb");
-    for (int line = 3; line <= 7; ++line) {
-        form.put(line, 5, "\xba");
-        form.put(line, 40, "\xba");
-    }
-    form.put(8, 5, "\xc8" + std::string(34, '\xcd') + "\xbc");
+    form.doubleBox(2, 5, 8, 40);
     form.put(5, 5, "\xc7" + std::string(34, '\xc4') + "\xb6");
     form.put(3, 7, "Name of the applicant");
     form.put(7, 7, "Word \x02Word\x01 \x10Sup\x11 \x17Under line\x12");
@@ -127,14 +141,21 @@ double cellWidth(Pitch pitch) { return pitch == Pitch::Ten ? 0.1 : pitch == Pitc
 double columnInches(int column, Pitch pitch) { return 0.25 + (column - 1) * cellWidth(pitch); }
 double lineInches(int line) { return 0.25 + line / 6.0; }
 
-// A grey image from pdftoppm: one byte a pixel.
+// A grey image of a page or of a part of it: one byte a pixel, 0 black.
 struct Raster {
     int width = 0;
     int height = 0;
     int dpi = 0;
-    std::string pixels;
-    bool dark(int x, int y) const { return static_cast<unsigned char>(pixels[y * width + x]) < 128; }
-    int px(double inches) const { return static_cast<int>(std::lround(inches * dpi)); }
+    int left = 0;  // where the part begins on the page, in pixels
+    int top = 0;
+    std::string grey;
+    int value(int x, int y) const { return static_cast<unsigned char>(grey[y * width + x]); }
+    bool dark(int x, int y) const { return value(x, y) < 128; }
+    // The column and the row of the part at so many inches from the
+    // sheet's left and top edges; a length in pixels.
+    int px(double inches) const { return static_cast<int>(std::lround(inches * dpi)) - left; }
+    int py(double inches) const { return static_cast<int>(std::lround(inches * dpi)) - top; }
+    int pixels(double inches) const { return static_cast<int>(std::lround(inches * dpi)); }
 };
 
 // The rows, or columns, of a form cell on the raster.
@@ -143,7 +164,7 @@ struct Span {
     int last;
 };
 
-Span lineRows(const Raster& r, int line) { return {r.px(lineInches(line)), r.px(lineInches(line + 1)) - 1}; }
+Span lineRows(const Raster& r, int line) { return {r.py(lineInches(line)), r.py(lineInches(line + 1)) - 1}; }
 Span cellColumns(const Raster& r, int column, Pitch pitch) {
     return {r.px(columnInches(column, pitch)), r.px(columnInches(column + 1, pitch)) - 1};
 }
@@ -166,22 +187,92 @@ std::vector<Span> unbrokenStrokes(const Raster& r, bool vertical, Span across, S
     return strokes;
 }
 
+void readPgm(const std::string& image, Raster& raster) {
+    std::istringstream header(image);
+    std::string magic;
+    int maxValue = 0;
+    header >> magic >> raster.width >> raster.height >> maxValue;
+    EXPECT_EQ(magic, "P5");
+    raster.grey = image.substr(static_cast<std::size_t>(header.tellg()) + 1);
+}
+
+// An uncompressed 8-bit grey TIFF, as pdftocairo writes it: the size, the
+// strips and whether 0 is black from the first directory.
+void readTiff(const std::string& image, Raster& raster) {
+    const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(image.at(at))); };
+    const auto u16 = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_EQ(image.substr(0, 4), "II*"s + '\0');
+    const std::size_t directory = u32(4);
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> counts;
+    std::uint32_t blackIsZero = 1;
+    for (std::uint32_t i = 0; i < u16(directory); ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        const std::uint32_t tag = u16(entry);
+        const std::uint32_t size = u16(entry + 2) == 3 ? 2 : 4;
+        const std::uint32_t count = u32(entry + 4);
+        const std::size_t at = size * count <= 4 ? entry + 8 : u32(entry + 8);
+        std::vector<std::uint32_t> values;
+        for (std::uint32_t n = 0; n < count; ++n) values.push_back(size == 2 ? u16(at + 2 * n) : u32(at + 4 * n));
+        if (tag == 256) raster.width = static_cast<int>(values[0]);
+        if (tag == 257) raster.height = static_cast<int>(values[0]);
+        if (tag == 258 || tag == 277 || tag == 259) {
+            EXPECT_EQ(values[0], tag == 258 ? 8u : 1u) << "8 bits, one sample, no compression: tag " << tag;
+        }
+        if (tag == 262) blackIsZero = values[0];
+        if (tag == 273) offsets = values;
+        if (tag == 279) counts = values;
+    }
+    ASSERT_EQ(offsets.size(), counts.size());
+    for (std::size_t n = 0; n < offsets.size(); ++n) raster.grey += image.substr(offsets[n], counts[n]);
+    if (blackIsZero == 0) {
+        for (char& c : raster.grey) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+    }
+}
+
+// The program that draws the PDF: poppler's own rasterizer, or cairo, as
+// most desktop viewers draw.
+enum class Rasterizer { Poppler, Cairo };
+
+// The part of a page to draw, in inches from the sheet's edges; a width of
+// 0 draws the whole page.
+struct Area {
+    int page = 1;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
 class PdfPageTest : public PdfProgramTest {
 protected:
-    Raster rasterize(const std::string& pdf, int dpi) const {
-        const Result result =
-            run({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-singlefile", pdf, scratch.file("page")});
-        EXPECT_EQ(result.status, 0) << result.err;
-        const std::string image = readBytes(scratch.file("page.pgm"));
-        std::istringstream header(image);
-        std::string magic;
-        int maxValue = 0;
+    Raster rasterize(const std::string& pdf, int dpi, const Area& area = {},
+                     Rasterizer rasterizer = Rasterizer::Poppler) const {
+        const bool cairo = rasterizer == Rasterizer::Cairo;
         Raster raster;
         raster.dpi = dpi;
-        header >> magic >> raster.width >> raster.height >> maxValue;
-        EXPECT_EQ(magic, "P5");
-        raster.pixels = image.substr(static_cast<std::size_t>(header.tellg()) + 1);
-        EXPECT_EQ(raster.pixels.size(), static_cast<std::size_t>(raster.width * raster.height));
+        std::vector<std::string> command = {cairo ? "pdftocairo" : "pdftoppm", "-gray", "-r", std::to_string(dpi),
+                                            "-f", std::to_string(area.page), "-l", std::to_string(area.page),
+                                            "-singlefile"};
+        if (cairo) command.insert(command.end(), {"-tiff", "-tiffcompression", "none"});
+        if (area.width > 0) {
+            raster.left = raster.pixels(area.left);
+            raster.top = raster.pixels(area.top);
+            command.insert(command.end(), {"-x", std::to_string(raster.left), "-y", std::to_string(raster.top), "-W",
+                                           std::to_string(raster.pixels(area.width)), "-H",
+                                           std::to_string(raster.pixels(area.height))});
+        }
+        command.insert(command.end(), {pdf, scratch.file("page")});
+        const Result result = run(command);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string image = readBytes(scratch.file(cairo ? "page.tif" : "page.pgm"));
+        if (cairo) {
+            readTiff(image, raster);
+        } else {
+            readPgm(image, raster);
+        }
+        EXPECT_EQ(raster.grey.size(), static_cast<std::size_t>(raster.width * raster.height));
         return raster;
     }
 
@@ -349,7 +440,7 @@ TEST_F(PdfPageTest, BoldSuperscriptAndUnderlineShow) {
     ASSERT_GE(plainW.first, line.first);
     ASSERT_GE(superS.first, line.first);
     EXPECT_LT(superS.last - superS.first, (plainW.last - plainW.first) * 4 / 5);
-    EXPECT_LT(superS.last, plainW.last - r.px(1.0 / 48));
+    EXPECT_LT(superS.last, plainW.last - r.pixels(1.0 / 48));
     // The underline runs unbroken under "Under line", the blank between its
     // words and the blank of its end mark (columns 26-36), and nowhere else.
     EXPECT_EQ(unbrokenStrokes(r, false, line, columns(26, 36)).size(), 1u);
@@ -359,19 +450,24 @@ TEST_F(PdfPageTest, BoldSuperscriptAndUnderlineShow) {
 }
 
 TEST_F(PdfProgramTest, VersionAndHelp) {
-    const Result version = render({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "formedit-pdf " FORMEDIT_VERSION);
-    // The copyright and the licence follow, as GNU programs give them.
-    EXPECT_NE(version.out.find("\nCopyright (C) 2026 the formedit developers.\n"
-                               "License MIT: <https://opensource.org/licenses/MIT>.\n"),
-              std::string::npos)
-        << version.out;
-    EXPECT_TRUE(version.out.ends_with("\nThere is NO WARRANTY, to the extent permitted by law.\n")) << version.out;
-    const Result help = render({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: formedit-pdf [OPTION]... [FILE]...\n", 0), 0u) << help.out;
-    EXPECT_EQ(help.err, "");
+    for (const char* option : {"--version", "-V"}) {
+        const Result version = render({option});
+        EXPECT_EQ(version.status, 0) << option;
+        EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "formedit-pdf " FORMEDIT_VERSION) << option;
+        // The copyright and the licence follow, as GNU programs give them.
+        EXPECT_NE(version.out.find("\nCopyright (C) 2026 the formedit developers.\n"
+                                   "License MIT: <https://opensource.org/licenses/MIT>.\n"),
+                  std::string::npos)
+            << version.out;
+        EXPECT_TRUE(version.out.ends_with("\nThere is NO WARRANTY, to the extent permitted by law.\n")) << version.out;
+    }
+    for (const char* option : {"--help", "-h"}) {
+        const Result help = render({option});
+        EXPECT_EQ(help.status, 0) << option;
+        EXPECT_EQ(help.out.rfind("Usage: formedit-pdf [OPTION]... [FILE]...\n", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("  -h, --help "), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "") << option;
+    }
 }
 
 TEST_F(PdfProgramTest, UsageErrorsEndWithStatusTwo) {
@@ -480,6 +576,311 @@ TEST_F(PdfProgramTest, HostileStreamsAreSurvived) {
         EXPECT_EQ(run({"pdfinfo", scratch.file("noise.pdf")}).status, 0);
     }
     EXPECT_NE(run({"pdftotext", scratch.file("noise.pdf"), "-"}).out.find("text"), std::string::npos);
+}
+
+// A line of a form written as UTF-8: each character as its code page 437
+// code.
+std::string cp437Line(const std::string& utf8) {
+    std::string codes;
+    std::size_t i = 0;
+    char32_t c = 0;
+    while (i < utf8.size()) {
+        EXPECT_TRUE(decodeUtf8(utf8, i, c)) << utf8;
+        const int code = c < 128 ? static_cast<int>(c) : cp437Code(c);
+        EXPECT_GE(code, 0) << utf8;
+        codes += static_cast<char>(code);
+    }
+    return codes;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string rightTrimmed(std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+// The first row with ink anywhere in the raster, or -1.
+int firstInkRow(const Raster& r) {
+    for (int y = 0; y < r.height; ++y) {
+        for (int x = 0; x < r.width; ++x) {
+            if (r.dark(x, y)) return y;
+        }
+    }
+    return -1;
+}
+
+TEST_F(PdfPageTest, EveryJobOfAStreamPrintsFromTheHeightOfTheFirst) {
+    std::string stream;
+    for (const Pitch pitch : {Pitch::Ten, Pitch::Twelve, Pitch::Condensed, Pitch::Ten}) {
+        Form form;
+        form.put(1, 1, "Top line of the form");
+        stream += printJob(form, pitch);
+    }
+    const Result result = render({"-o", scratch.file("jobs.pdf")}, stream);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(run({"pdfinfo", scratch.file("jobs.pdf")}).out.find("Pages:           4\n"), std::string::npos);
+    std::vector<int> inkRows;
+    for (int page = 1; page <= 4; ++page) {
+        const Raster r = rasterize(scratch.file("jobs.pdf"), 300, {page, 0, 0, 8.5, 1.0});
+        const Span line = lineRows(r, 1);
+        inkRows.push_back(firstInkRow(r));
+        EXPECT_GT(inkRows.back(), line.first) << "page " << page;
+        EXPECT_LT(inkRows.back(), line.first + r.pixels(1.0 / 12)) << "page " << page << ": on form line 1, not lower";
+    }
+    EXPECT_EQ(inkRows, std::vector<int>(4, inkRows[0]));
+}
+
+// The faintest pixel that still counts as ink: the smoothed edge of a glyph
+// that reaches into a neighbouring cell shows at this level already.
+constexpr int INK = 250;
+
+int inkPixels(const Raster& r, Span columns, Span rows) {
+    int count = 0;
+    for (int y = std::max(rows.first, 0); y <= std::min(rows.last, r.height - 1); ++y) {
+        for (int x = std::max(columns.first, 0); x <= std::min(columns.last, r.width - 1); ++x) {
+            count += r.value(x, y) < INK;
+        }
+    }
+    return count;
+}
+
+// The first and last columns with ink in the rows and columns.
+Span inkColumns(const Raster& r, Span columns, Span rows) {
+    Span found{-1, -1};
+    for (int x = columns.first; x <= columns.last; ++x) {
+        if (inkPixels(r, {x, x}, rows) == 0) continue;
+        if (found.first < 0) found.first = x;
+        found.last = x;
+    }
+    return found;
+}
+
+TEST_F(PdfPageTest, AccentedCapitalsAndDescendersStayInTheirCellsAtEveryPitch) {
+    // In every other cell, the tallest capitals and the lowest descenders
+    // (and "_", which fills its cell's width): on line 10 plain, on line 20
+    // in superscript after its mark; on line 31 capitals right under the
+    // descenders of line 30.
+    const std::string capitals = cp437Line("Ä Å É Ñ Ö Ü");
+    const std::string tall = capitals + cp437Line(" g j p y ⌠ ⌡ Q _");
+    Form form;
+    form.put(10, 1, tall);
+    form.put(20, 1, "\x10" + tall + "\x11");
+    form.put(30, 1, "_ g j p _");
+    form.put(31, 1, cp437Line("Ñ Å É Ä Ñ"));
+    for (const Pitch pitch : {Pitch::Ten, Pitch::Twelve, Pitch::Condensed}) {
+        const std::string at = " at pitch " + std::to_string(static_cast<int>(pitch));
+        ASSERT_EQ(render({"-o", scratch.file("tall.pdf")}, printJob(form, pitch)).status, 0);
+        const Raster r = rasterize(scratch.file("tall.pdf"), 600,
+                                   {1, 0.25, lineInches(8), 30 * cellWidth(pitch), lineInches(33) - lineInches(8)});
+        const auto cell = [&](int column) { return cellColumns(r, column, pitch); };
+        for (const auto& [line, first] : {std::pair{10, 1}, std::pair{20, 2}}) {
+            const Span width{cell(first).first, cell(first + static_cast<int>(tall.size()) - 1).last};
+            EXPECT_EQ(inkPixels(r, width, lineRows(r, line - 1)), 0) << "above line " << line << at;
+            EXPECT_EQ(inkPixels(r, width, lineRows(r, line + 1)), 0) << "below line " << line << at;
+            for (std::size_t i = 0; i + 1 < tall.size(); ++i) {
+                const int c = first + static_cast<int>(i);
+                const std::string where = "column " + std::to_string(c) + " line " + std::to_string(line) + at;
+                if (tall[i] == ' ' && tall[i + 1] != '_') {
+                    EXPECT_EQ(inkPixels(r, cell(c), lineRows(r, line)), 0) << where;
+                } else if (i < capitals.size()) {
+                    // The capitals are about symmetric: their ink is centred.
+                    const Span ink = inkColumns(r, cell(c), lineRows(r, line));
+                    EXPECT_NEAR(ink.first + ink.last, cell(c).first + cell(c).last, 4) << where;
+                }
+            }
+        }
+        for (std::size_t column = 1; column <= 9; column += 2) {
+            const Span below = inkRows(r, cell(static_cast<int>(column)), lineRows(r, 31));
+            const Span above = inkRows(r, cell(static_cast<int>(column)), lineRows(r, 30));
+            EXPECT_GE(below.first, lineRows(r, 31).first) << column << at;
+            EXPECT_LE(above.last, lineRows(r, 30).last) << column << at;
+            EXPECT_GT(below.first, above.last + 1) << "a gap between the lines in column " << column << at;
+        }
+    }
+}
+
+TEST_F(PdfPageTest, EachShadeIsEvenWithoutSeamsInPopplerAndInCairo) {
+    // Blocks of 10 x 5 cells of each shade, side by side at 10 cpi.
+    Form form;
+    for (int line = 10; line <= 14; ++line) {
+        for (int shade = 0; shade < 3; ++shade) form.put(line, 5 + 15 * shade, std::string(10, static_cast<char>(176 + shade)));
+    }
+    ASSERT_EQ(render({"-o", scratch.file("shades.pdf")}, printJob(form, Pitch::Ten)).status, 0);
+    for (const Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Cairo}) {
+        for (const int dpi : {110, 150, 600}) {
+            const Raster r = rasterize(scratch.file("shades.pdf"), dpi, {1, 0.25, lineInches(9), 5.0, 1.0}, rasterizer);
+            for (int shade = 0; shade < 3; ++shade) {
+                const std::string at = "shade " + std::to_string(shade) + " at " + std::to_string(dpi) + " dpi by " +
+                                       (rasterizer == Rasterizer::Cairo ? "cairo" : "poppler");
+                const int expected = static_cast<int>(std::lround(255 * (1 - (shade + 1) * 0.25)));
+                const int first = cellColumns(r, 5 + 15 * shade, Pitch::Ten).first + 2;
+                const int last = cellColumns(r, 14 + 15 * shade, Pitch::Ten).last - 2;
+                int lightest = 0;
+                int darkest = 255;
+                for (int y = lineRows(r, 10).first + 2; y <= lineRows(r, 14).last - 2; ++y) {
+                    for (int x = first; x <= last; ++x) {
+                        lightest = std::max(lightest, r.value(x, y));
+                        darkest = std::min(darkest, r.value(x, y));
+                    }
+                }
+                EXPECT_LE(lightest, expected + 3) << at;
+                EXPECT_GE(darkest, expected - 3) << at;
+            }
+        }
+    }
+}
+
+// A frame round the whole form: its 80 columns and 55 lines.
+Form frameForm() {
+    Form form;
+    form.doubleBox(1, 1, 55, 80);
+    return form;
+}
+
+// The ink's extent on the raster: its first and last columns and rows.
+struct InkBox {
+    Span columns;
+    Span rows;
+};
+
+InkBox inkBox(const Raster& r) {
+    const Span all{0, r.width - 1};
+    const Span rows = inkRows(r, all, {0, r.height - 1});
+    return {inkColumns(r, all, {0, r.height - 1}), rows};
+}
+
+TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitLeavesAQuarterInchOnEverySide) {
+    const std::string job = printJob(frameForm(), Pitch::Ten);
+    // A4 at 10 cpi: the frame's sides alike, at least 0.1 in from the edges.
+    ASSERT_EQ(render({"--paper=a4", "-o", scratch.file("a4.pdf")}, job).status, 0);
+    const double a4Width = 210 / 25.4;
+    const Raster top = rasterize(scratch.file("a4.pdf"), 600, {1, 0, 0, a4Width, lineInches(3)});
+    const InkBox a4 = inkBox(top);
+    EXPECT_GE(a4.columns.first, top.pixels(0.1));
+    EXPECT_LE(a4.columns.last, top.width - 1 - top.pixels(0.1));
+    EXPECT_NEAR(a4.columns.first, top.width - 1 - a4.columns.last, 2) << "centred";
+
+    struct FitCase {
+        const char* paper;
+        double width;
+        double height;
+        const char* scale;
+    };
+    for (const FitCase& c : {FitCase{"a4", a4Width, 297 / 25.4, "0.955"}, FitCase{"letter", 8.5, 11, "0.970"}}) {
+        const Result fitted = render({"--fit", "--paper", c.paper, "-o", scratch.file("fit.pdf")}, job);
+        ASSERT_EQ(fitted.status, 0) << fitted.err;
+        EXPECT_EQ(fitted.err, "formedit-pdf: --fit scales the page by " + std::string(c.scale) + "\n");
+        const Raster page = rasterize(scratch.file("fit.pdf"), 100);
+        const InkBox box = inkBox(page);
+        EXPECT_GE(box.columns.first, page.pixels(0.25)) << c.paper;
+        EXPECT_LE(box.columns.last, page.pixels(c.width - 0.25)) << c.paper;
+        EXPECT_GE(box.rows.first, page.pixels(0.25)) << c.paper;
+        EXPECT_LE(box.rows.last, page.pixels(c.height - 0.25)) << c.paper;
+    }
+}
+
+// An invoice with mixed junctions, shading, accented text and a bold word.
+const std::vector<std::string> INVOICE = {
+    "╔══════════════════════════════════════════════════════════════════════════════╗",
+    "║ INVOICE                                            No. 2024-0117             ║",
+    "║ Müller & Söhne GmbH                                Date: 12.03.2024          ║",
+    "║ Bahnhofstraße 12, 50667 Köln                       Customer: 4711            ║",
+    "╠══════╤═════════════════════════════════╤══════╤═══════════╤══════════════════╣",
+    "║ Pos. │ Description                     │ Qty. │ Unit price│ Amount           ║",
+    "╟──────┼─────────────────────────────────┼──────┼───────────┼──────────────────╢",
+    "║ 1    │ Café crème, 250 g               │   12 │      4.50 │            54.00 ║",
+    "║ 2    │ Crêpes, Größe L                 │    3 │     12.00 │            36.00 ║",
+    "║ 3    │ Naïve tea [green] {loose} \\ |   │    1 │      7.25 │             7.25 ║",
+    "║ 4    │ Ñandú feathers, ½ kg            │    2 │     19.90 │            39.80 ║",
+    "║ 5    │ Smörgåsbord platter             │    4 │      8.75 │            35.00 ║",
+    "╟──────┴─────────────────────────────────┴──────┼───────────┼──────────────────╢",
+    "║ ░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░ │ Net       │           172.05 ║",
+    "║ ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒ │ VAT 19 %  │            32.69 ║",
+    "║ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓ │ Total     │ £         204.74 ║",
+    "╚═══════════════════════════════════════════════╧═══════════╧══════════════════╝",
+    "  Payable within 14 days to IBAN DE89 3704 0044 0532 0130 00 - Thank you!",
+    "┌─┬─┐ ╓─╥─╖ ╒═╤═╕ ╔═╦═╗ █▀▄▌▐ ≤ ≥ ± ÷ ° √ ∞ α ß Γ π Σ σ µ τ Φ Θ Ω δ φ ε ∩ ≡ ⌐ ¬",
+    "├─┼─┤ ╟─╫─╢ ╞═╪═╡ ╠═╬═╣",
+    "└─┴─┘ ╙─╨─╜ ╘═╧═╛ ╚═╩═╝",
+};
+
+TEST_F(PdfPageTest, CopiedTextKeepsEachLinesWordsInOrderAndInTheirColumns) {
+    Form form;
+    for (std::size_t n = 0; n < INVOICE.size(); ++n) form.put(static_cast<int>(n) + 1, 1, cp437Line(INVOICE[n]));
+    // "INVOICE" bold, its marks in place of the blanks either side.
+    form.lines[1][1] = '\x02';
+    form.lines[1][9] = '\x01';
+    ASSERT_EQ(render({"-o", scratch.file("invoice.pdf")}, printJob(form, Pitch::Ten)).status, 0);
+
+    // At 7.2 points a column, every line comes back as it is on the form,
+    // behind the same margin.
+    const std::vector<std::string> layout =
+        linesOf(run({"pdftotext", "-layout", "-fixed", "7.2", scratch.file("invoice.pdf"), "-"}).out);
+    ASSERT_GE(layout.size(), INVOICE.size());
+    const std::string margin = layout[0].substr(0, layout[0].find_first_not_of(' '));
+    EXPECT_GE(margin.size(), 2u);
+    EXPECT_LE(margin.size(), 3u);
+    for (std::size_t n = 0; n < INVOICE.size(); ++n) EXPECT_EQ(layout[n], margin + rightTrimmed(INVOICE[n])) << n;
+
+    // In the order of the page's content each line's words come in order.
+    const std::vector<std::string> raw = linesOf(run({"pdftotext", "-raw", scratch.file("invoice.pdf"), "-"}).out);
+    ASSERT_GE(raw.size(), INVOICE.size());
+    for (std::size_t n = 0; n < INVOICE.size(); ++n) EXPECT_EQ(wordsOf(raw[n]), wordsOf(INVOICE[n])) << n;
+}
+
+struct PaperCase {
+    const char* papersize;  // PAPERSIZE, or null for none
+    std::vector<std::string> options;
+    const char* pageSize;
+    std::string warning;
+};
+
+TEST_F(PdfProgramTest, ThePaperIsTheSystemsUnlessOneIsGiven) {
+    const std::vector<PaperCase> cases = {
+        {"a4", {}, "595.276 x 841.89 pts (A4)", ""},
+        {"letter", {}, "612 x 792 pts (letter)", ""},
+        {"a4", {"--paper=letter"}, "612 x 792 pts (letter)", ""},
+        {"letter", {"--paper", "A4"}, "595.276 x 841.89 pts (A4)", ""},
+        {"legal", {}, "612 x 792 pts (letter)",
+         "formedit-pdf: the system's paper 'legal' is not known (letter or a4): letter is used\n"},
+        {"legal", {"--paper=a4"}, "595.276 x 841.89 pts (A4)", ""},
+    };
+    for (const PaperCase& c : cases) {
+        setenv("PAPERSIZE", c.papersize, 1);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-o", scratch.file("paper.pdf")});
+        const Result result = render(arguments, printJob(testForm(), Pitch::Ten));
+        const std::string story = std::string(c.papersize) + (c.options.empty() ? "" : " " + c.options[0]);
+        EXPECT_EQ(result.status, 0) << story;
+        EXPECT_EQ(result.err, c.warning) << story;
+        EXPECT_NE(run({"pdfinfo", scratch.file("paper.pdf")}).out.find(c.pageSize), std::string::npos) << story;
+    }
+}
+
+TEST_F(PdfProgramTest, WritesToAFullDiskFailWithTheirReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {FORMEDIT_PDF_BINARY, "--help"}, {FORMEDIT_PDF_BINARY, "-V"}, {FORMEDIT_PDF_BINARY}}) {
+        const Result result = run(arguments, printJob(testForm(), Pitch::Ten), full);
+        EXPECT_EQ(result.status, 1) << arguments.back();
+        EXPECT_EQ(result.err, "formedit-pdf: standard output: No space left on device\n") << arguments.back();
+    }
+    close(full);
 }
 
 }  // namespace

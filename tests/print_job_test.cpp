@@ -18,6 +18,11 @@ namespace {
 
 using namespace std::literals;
 
+// ESC "t" 1, ESC "6", ESC "R" 0: the code page 437 table, codes 128-159
+// printable, the USA set.
+const std::string CHARACTER_SET = "\033t\1\0336\033R\0"s;
+// ESC "F", ESC "-" 0, ESC "T": bold, underline and superscript off.
+const std::string ATTRIBUTES_OFF = "\033F\033-\0\033T"s;
 const std::string DRAFT = "\033x\0"s;
 const std::string FINAL = "\033x\1"s;
 const std::string TEN_CPI = "\022\033P";
@@ -28,17 +33,17 @@ const std::string BLANK_LINE = std::string(80, ' ');
 // A form line: the text, then blanks to column 80.
 std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
 
-// The bytes of one job: the quality, the pitch and its line end, the 55
-// printed lines (blank unless given) each with its line end, the draft
-// reset and the form feed.
+// The bytes of one job: the character set, the quality, the pitch and its
+// line end, the 55 printed lines (blank unless given) each with its line
+// end, the attributes off, the draft reset and its line end, the form feed.
 std::string jobBytes(const std::string& quality, const std::string& pitch,
                      const std::map<int, std::string>& printedLines = {}) {
-    std::string bytes = quality + pitch + "\r\n";
+    std::string bytes = CHARACTER_SET + quality + pitch + "\r\n";
     for (int n = 1; n <= FORM_LINES; ++n) {
         const auto given = printedLines.find(n);
         bytes += (given == printedLines.end() ? BLANK_LINE : given->second) + "\r\n";
     }
-    return bytes + DRAFT + "\r\n" + "\f\r\n";
+    return bytes + ATTRIBUTES_OFF + DRAFT + "\r\n" + "\f";
 }
 
 class PrintJobTest : public EditorWithPrinterTest {
@@ -69,14 +74,16 @@ protected:
     }
 };
 
-TEST_F(PrintJobTest, TheBlankFormInDraftAt10CpiIsTheWholeStreamOf4526Bytes) {
+TEST_F(PrintJobTest, TheBlankFormInDraftAt10CpiIsTheWholeStreamOf4539Bytes) {
     ASSERT_TRUE(printsWith(8));
-    const std::string expected = "\033x\0\022\033P\r\n"s + [] {
-        std::string lines;
-        for (int n = 0; n < 55; ++n) lines += std::string(80, ' ') + "\r\n";
-        return lines;
-    }() + "\033x\0\r\n\f\r\n"s;
-    ASSERT_EQ(expected.size(), 4526u);
+    // The head: ESC t 1, ESC 6, ESC R 0, ESC x 0, DC2 ESC P, CR LF.
+    const std::string head = "\x1b\x74\x01" "\x1b\x36" "\x1b\x52\x00" "\x1b\x78\x00" "\x12\x1b\x50" "\r\n"s;
+    // The tail: ESC F, ESC - 0, ESC T, ESC x 0, CR LF, FF and nothing after.
+    const std::string tail = "\x1b\x46" "\x1b\x2d\x00" "\x1b\x54" "\x1b\x78\x00" "\r\n" "\x0c"s;
+    std::string lines;
+    for (int n = 0; n < 55; ++n) lines += std::string(80, ' ') + "\r\n";
+    const std::string expected = head + lines + tail;
+    ASSERT_EQ(expected.size(), 4539u);
     EXPECT_EQ(printed(), expected);
 }
 
@@ -147,15 +154,17 @@ TEST_F(PrintJobTest, AttributeMarksPrintAsABlankAndTheirCodeBoldNotInCondensed) 
     }
 }
 
-TEST_F(PrintJobTest, OtherControlCodesPrintAsBlanksAndEveryOtherCodeUnchanged) {
+TEST_F(PrintJobTest, OtherControlCodesAndDeletePrintAsBlanksAndEveryOtherCodeUnchanged) {
     // Control codes that are not marks, a carriage return and a line feed
-    // among them, so that no printed line breaks where the form has none.
-    FormBuffer[1] = formLine("a\x00\x05\r\n\x1b\x0c\x1f\x03z"s);
+    // among them, so that no printed line breaks where the form has none;
+    // code 127, which 9-pin printers take as DEL.
+    FormBuffer[1] = formLine("a\x00\x05\r\n\x1b\x0c\x1f\x03\x7fz"s);
     std::string boxes;
-    for (int code = 179; code <= 218; ++code) boxes += static_cast<char>(code);
-    FormBuffer[2] = formLine(boxes + "\x7f\xfe\xff ~");
+    for (int code = 128; code <= 255; ++code) boxes += static_cast<char>(code);
+    FormBuffer[2] = formLine(boxes.substr(0, 80));
+    FormBuffer[3] = formLine(boxes.substr(80) + "~ [\\]{|}");
     ASSERT_TRUE(printsWith(8));
-    EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{1, formLine("a        z")}, {2, FormBuffer[2]}}));
+    EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{1, formLine("a         z")}, {2, FormBuffer[2]}, {3, FormBuffer[3]}}));
 }
 
 struct LeaveCase {
