@@ -19,7 +19,7 @@ install_missing() {
 
 # formedit-pdf is always built: it draws with cairo and finds DejaVu Sans Mono
 # through fontconfig. Its tests read the PDFs with poppler-utils.
-BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcsv-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev poppler-utils dpkg-dev file groff-base)
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
 

@@ -33,6 +33,9 @@ std::array<std::string, 256> characterTranslation() {
     return printed;
 }
 
+// The columns of an 8-inch line at 10 cpi, 12 cpi and condensed (17.1 cpi).
+constexpr std::array<int, 3> CARRIAGE_COLUMNS = {80, 96, 137};
+
 // The printer's failure and a wait for a key.
 void reportPrinterError(int number) {
     showMessageAndWait("Printer error: " + std::string(serviceErrorMessage(number)) + ".  Press <ANY KEY> ");
@@ -41,20 +44,50 @@ void reportPrinterError(int number) {
 }  // namespace
 
 void sendFormToPrinter(int printQuality) {
-    assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
+    sendFormPage(printQuality);
+    endPrinterJob();
+}
+
+void sendFormPage(int printQuality) {
+    const EditorRecord& s = EditorState;
+    assert(s.pitchCode >= CODE_10_CPI && s.pitchCode <= CODE_CONDENSED);
     const std::array<std::string, 256> printed = characterTranslation();
     printerWrite(printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode);
-    printerWriteLine(printerCodes[EditorState.pitchCode]);
+    printerWriteLine(printerCodes[s.pitchCode] + (s.leftMargin > 0 ? leftMarginCode(s.leftMargin) : ""));
+    if (s.paperFeed > 0) printerWrite(paperFeedCode(s.paperFeed));
     for (int n = 1; n <= FORM_LINES; ++n) {
         assert(FormBuffer[n].size() == FORM_COLUMNS);
         std::string line;
         for (const char c : FormBuffer[n]) line += printed[static_cast<unsigned char>(c)];
+        // A line that runs past the carriage starts a new line on the
+        // paper, so a form moved right sends no blanks at its end.
+        if (s.leftMargin > 0) line.erase(line.find_last_not_of(' ') + 1);
         printerWrite(line);
         printerWriteLine("");
     }
+    // The next job starts at the edge again.
+    if (s.leftMargin > 0) printerWrite(leftMarginCode(0));
     printerWriteLine(draftQualityCode);
     printerWriteLine("\f");
-    endPrinterJob();
+}
+
+int lastPrintedColumn() {
+    const std::array<std::string, 256> printed = characterTranslation();
+    int last = 0;
+    for (int n = 1; n <= FORM_LINES; ++n) {
+        for (int column = FORM_COLUMNS; column > last; --column) {
+            if (printed[static_cast<unsigned char>(FormBuffer[n][column - 1])] != " ") {
+                last = column;
+                break;
+            }
+        }
+    }
+    return last;
+}
+
+int carriageColumns() {
+    assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
+    return CARRIAGE_COLUMNS[EditorState.pitchCode - CODE_10_CPI];
 }
 
 void printJob() {

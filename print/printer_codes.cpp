@@ -1,6 +1,8 @@
 // The printer control strings, copied from their table at start-up.
 #include "print/printer_codes.h"
 
+#include <cassert>
+
 using namespace std::literals;
 
 std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
@@ -36,4 +38,14 @@ void buildPrinterCodes() {
     for (int i = 0; i < PRINTER_CODE_COUNT; ++i) printerCodes[i] = std::string(PRINTER_CODE_BYTES[i]);
     finalQualityCode = std::string(FINAL_QUALITY_BYTES);
     draftQualityCode = std::string(DRAFT_QUALITY_BYTES);
+}
+
+std::string leftMarginCode(int columns) {
+    assert(columns >= 0 && columns <= 255);
+    return "\033l"s + static_cast<char>(columns);
+}
+
+std::string paperFeedCode(int steps) {
+    assert(steps >= 0 && steps <= 255);
+    return "\033J"s + static_cast<char>(steps);
 }
