@@ -333,10 +333,13 @@ std::vector<MergeColumn> mergeColumns(const CsvRow& header, const std::vector<Fo
             column = {key, width};
         }
     }
+    std::vector<std::string> missing;
     for (const FormField& field : fields) {
         const std::string key = fieldKey(field.name);
         const bool filled = std::any_of(columns.begin(), columns.end(), [&key](const MergeColumn& c) { return c.key == key; });
-        if (!filled) addFault(faults, where + ": field " + field.name + ": no column of the data has this name");
+        if (filled || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
+        missing.push_back(key);
+        addFault(faults, where + ": field " + field.name + ": no column of the data has this name");
     }
     return columns;
 }
