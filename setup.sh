@@ -21,7 +21,7 @@ install_missing() {
 # through fontconfig. Its tests read the PDFs with poppler-utils.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcsv-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev poppler-utils dpkg-dev file groff-base)
-BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim)
+BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils)
 
 # Configures and builds one build folder. Every folder is given each option
 # of the project, so that no build inherits another's cached choices.

@@ -2,6 +2,7 @@
 // of a printer that fails on the way.
 #include "print/print_job.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <string>
@@ -52,23 +53,29 @@ void sendFormPage(int printQuality) {
     const EditorRecord& s = EditorState;
     assert(s.pitchCode >= CODE_10_CPI && s.pitchCode <= CODE_CONDENSED);
     const std::array<std::string, 256> printed = characterTranslation();
-    printerWrite(printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode);
-    printerWriteLine(printerCodes[s.pitchCode] + (s.leftMargin > 0 ? leftMarginCode(s.leftMargin) : ""));
-    if (s.paperFeed > 0) printerWrite(paperFeedCode(s.paperFeed));
+    // The page goes to the stream in one piece, since a merge sends
+    // thousands of them. Each line ends in a carriage return, after which
+    // the stream adds the line feed.
+    std::string page = printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode;
+    page += printerCodes[s.pitchCode];
+    if (s.leftMargin > 0) page += leftMarginCode(s.leftMargin);
+    page += '\r';
+    if (s.paperFeed > 0) page += paperFeedCode(s.paperFeed);
     for (int n = 1; n <= FORM_LINES; ++n) {
         assert(FormBuffer[n].size() == FORM_COLUMNS);
-        std::string line;
-        for (const char c : FormBuffer[n]) line += printed[static_cast<unsigned char>(c)];
+        const std::size_t start = page.size();
+        for (const char c : FormBuffer[n]) page += printed[static_cast<unsigned char>(c)];
         // A line that runs past the carriage starts a new line on the
-        // paper, so a form moved right sends no blanks at its end.
-        if (s.leftMargin > 0) line.erase(line.find_last_not_of(' ') + 1);
-        printerWrite(line);
-        printerWriteLine("");
+        // paper, so a form moved right sends no blanks at its end; never
+        // cutting into the codes before the line, as a feed of 32 ends in
+        // the byte of a blank.
+        if (s.leftMargin > 0) page.erase(std::max(page.find_last_not_of(' ') + 1, start));
+        page += '\r';
     }
     // The next job starts at the edge again.
-    if (s.leftMargin > 0) printerWrite(leftMarginCode(0));
-    printerWriteLine(draftQualityCode);
-    printerWriteLine("\f");
+    if (s.leftMargin > 0) page += leftMarginCode(0);
+    page += draftQualityCode + "\r\f\r";
+    printerWrite(page);
 }
 
 int lastPrintedColumn() {

@@ -304,6 +304,11 @@ TEST_F(FillInRunTest, DownAndRightMoveEveryPageOfTheJob) {
         }
         EXPECT_EQ(printedBy(merge), pages) << story;
     }
+    // A feed of 32 ends in the byte of a blank, which the first line's
+    // trailing blanks must not take with them.
+    writeBytes("blank.frm", formFileBytes(formOf({})));
+    EXPECT_EQ(printedBy({"--print", "--down=32", "--right=3", "blank.frm"}), placed(jobOf(formOf({})), 32, 3));
+
     // The bytes themselves, for one page at 10 cpi moved 5 right and fed 30.
     const std::string page = printedBy({"--print", "--down=30", "--right=5", "form.frm"});
     EXPECT_NE(page.find("\033P\033l\x05\r\n\033J\x1e\xda\xc4"), std::string::npos);
