@@ -71,6 +71,16 @@ struct RefusedCase {
     std::string problem;
 };
 
+void expectUsageErrors(const std::vector<RefusedCase>& cases) {
+    for (const RefusedCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " [" + a + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
+        EXPECT_EQ(line.problem, c.problem) << shown;
+    }
+}
+
 TEST(CommandLine, EachUsageErrorNamesItsProblem) {
     const std::vector<RefusedCase> cases = {
         {{"--bogus"}, "unrecognized option '--bogus'"},
@@ -112,13 +122,7 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"--import", "a.txt", "\u20ac.frm"}, "the name '\u20ac.frm' has a character outside code page 437"},
         {{"--print", "a.frm", ""}, "an empty file name"},
     };
-    for (const RefusedCase& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.arguments) shown += " [" + a + "]";
-        const CommandLine line = readCommandLine(c.arguments);
-        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
-        EXPECT_EQ(line.problem, c.problem) << shown;
-    }
+    expectUsageErrors(cases);
 }
 
 // What the fill-in options set, as one line: "settings | DATA separator
@@ -216,13 +220,7 @@ TEST(CommandLine, EachFillInUsageErrorNamesItsProblem) {
         {{"--s=1", "a"}, "option '--s=1' is ambiguous; possibilities: '--set' '--separator'"},
         {{"--print", "--d", "a"}, "option '--d' is ambiguous; possibilities: '--data-only' '--down'"},
     };
-    for (const RefusedCase& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.arguments) shown += " [" + a + "]";
-        const CommandLine line = readCommandLine(c.arguments);
-        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
-        EXPECT_EQ(line.problem, c.problem) << shown;
-    }
+    expectUsageErrors(cases);
 }
 
 TEST(CommandLine, OperandsMayStandBeforeOptionsEvenWithPosixlyCorrectSet) {

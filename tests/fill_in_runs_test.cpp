@@ -17,21 +17,13 @@
 #include "print/print_job.h"
 #include "print/printer_codes.h"
 #include "tests/editor_test_fixture.h"
+#include "tests/form_lines.h"
 #include "tests/printer_fixture.h"
 #include "tests/scratch_directory.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
-
-FormLines formOf(const std::vector<std::pair<int, std::string>>& lines) {
-    FormLines form;
-    for (int n = 1; n <= FORM_LINES; ++n) form[n] = formLine("");
-    for (const auto& [n, text] : lines) form[n] = formLine(text);
-    return form;
-}
 
 std::string formFileBytes(const FormLines& form) {
     std::string bytes;

@@ -8,17 +8,9 @@
 
 #include "editor/form_fields.h"
 #include "editor/form_model.h"
+#include "tests/form_lines.h"
 
 namespace {
-
-std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
-
-FormLines formOf(const std::vector<std::pair<int, std::string>>& lines) {
-    FormLines form;
-    for (int n = 1; n <= FORM_LINES; ++n) form[n] = formLine("");
-    for (const auto& [n, text] : lines) form[n] = formLine(text);
-    return form;
-}
 
 // A field as --fields lists it: "name line column width alignment".
 std::string described(const FormField& field) {
