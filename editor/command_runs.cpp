@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "console/file_names.h"
@@ -91,17 +92,23 @@ Failure loadNamedForm(const std::string& name) {
 }
 
 // The faults found before anything is printed or written, one line of
-// standard error each; a line already there is not added again.
-using Faults = std::vector<std::string>;
+// standard error each, in order; a line already there is not added again
+// (the same --set can fail the same way for several forms).
+struct Faults {
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> seen;
+    bool empty() const { return lines.empty(); }
+};
 
 void addFault(Faults& faults, std::string line) {
-    if (std::find(faults.begin(), faults.end(), line) == faults.end()) faults.push_back(std::move(line));
+    if (faults.seen.insert(line).second) faults.lines.push_back(std::move(line));
 }
 
 // Writes the first FAULTS_SHOWN faults and how many more there are.
 int reportFaults(const Faults& faults) {
-    for (std::size_t k = 0; k < faults.size() && k < FAULTS_SHOWN; ++k) std::fprintf(stderr, "%s\n", faults[k].c_str());
-    if (faults.size() > FAULTS_SHOWN) std::fprintf(stderr, "formedit: %zu more faults\n", faults.size() - FAULTS_SHOWN);
+    const std::vector<std::string>& lines = faults.lines;
+    for (std::size_t k = 0; k < lines.size() && k < FAULTS_SHOWN; ++k) std::fprintf(stderr, "%s\n", lines[k].c_str());
+    if (lines.size() > FAULTS_SHOWN) std::fprintf(stderr, "formedit: %zu more faults\n", lines.size() - FAULTS_SHOWN);
     return FAILURE_STATUS;
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 struct CsvRow {
-    int line = 0;  // counting line feeds from 1
+    // The line the row starts on, counting line feeds from 1; a lone
+    // carriage return ends a row but starts no new line.
+    int line = 0;
     std::vector<std::string> cells;
 };
 

@@ -1,8 +1,8 @@
 // Fuzz target: the fill-in fields of a form and the CSV data of a merge,
 // both from arbitrary bytes. The bytes before the first NUL are the form's
 // lines, the rest the data. Every span found must be a brace text of its
-// own width inside its line, apart from every other span; every row of the
-// data must start on a line after the one before; and every cell that
+// own width inside its line, apart from every other span; no row of the
+// data may start on a line before the one before it; and every cell that
 // converts and fits must fill its fields without changing a line's length
 // or anything outside the field.
 #include <algorithm>
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CsvTable table = readCsv(bytes.substr(std::min(split + 1, bytes.size())), ',');
     int previous = 0;
     for (const CsvRow& row : table.rows) {
-        if (row.line <= previous) broken("rows out of line order");
+        // A lone carriage return ends a row within a line.
+        if (row.line < previous || row.line < 1) broken("rows out of line order");
         previous = row.line;
     }
     if (table.problemLine != 0 && (table.problemLine <= 0 || table.problem.empty())) broken("a problem without its line");

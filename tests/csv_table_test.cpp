@@ -38,6 +38,7 @@ TEST(CsvTable, CellsAndTheLineEachRowStartsOn) {
         {"a quoted line break spans lines", "a,b\n\"two\r\nlines\",x\nnext,y\n", ',',
          {"1: a|b", "2: two\r\nlines|x", "4: next|y"}},
         {"a quoted empty line", "a\n\"\n\n\"\nb\n", ',', {"1: a", "2: \n\n", "5: b"}},
+        {"a lone carriage return ends a row within its line", "a\rb\nc\n", ',', {"1: a", "1: b", "2: c"}},
         {"empty lines are skipped but counted", "a\n\n\r\nb\n\n", ',', {"1: a", "4: b"}},
         {"a byte order mark is not data", "\xEF\xBB\xBFname\nAnn\n", ',', {"1: name", "2: Ann"}},
         {"blanks are kept", " a , b \n", ',', {"1:  a | b "}},
