@@ -489,4 +489,18 @@ TEST_F(FillInRunTest, AHeaderWithoutRecordsPrintsNothingAndMissingDataIsNamed) {
     EXPECT_EQ(noInput.err, "standard input: no header row naming the fields\n");
 }
 
+TEST_F(FillInRunTest, APrinterOrADiskThatFailsOnTheWayIsNamed) {
+    TestPrinter::printTo("/dev/full");
+    const RunResult full = run({"--merge=data.csv", "form.frm"});
+    TestPrinter::printTo(printer.file);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "formedit: form.frm: Out of paper\n");
+    const RunResult nowhere = run({"--merge=data.csv", "--output=nowhere/%n.frm", "form.frm"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err, "formedit: nowhere/1.frm: Path not found\n");
+    EXPECT_FALSE(std::filesystem::exists("nowhere"));
+    EXPECT_EQ(printedBy({"--merge=data.csv", "form.frm"}).size(), 3 * jobOf(sampleForm()).size())
+        << "the stream is closed after the failure";
+}
+
 }  // namespace
