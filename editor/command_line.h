@@ -9,17 +9,34 @@
 #include "editor/menu_table.h"
 
 // What a run of the program does, as its command line asks.
-enum class CommandMode { Edit, Help, Version, Print, Export, Import, UsageError };
+enum class CommandMode { Edit, Help, Version, Print, Export, Import, Fields, Merge, UsageError };
 
 struct CommandLine {
     CommandMode mode = CommandMode::Edit;
     // The operands in order: the FILE to edit (none or one), the FILEs to
-    // print, the FORM to export, or the TEXT and the FORM of an import.
+    // print, the FORM to export, list the fields of or merge with, or the
+    // TEXT and the FORM of an import.
     std::vector<std::string> operands;
     // The MENU_QUALITY item a print job uses: QUALITY_DRAFT or QUALITY_FINAL.
     int printQuality = QUALITY_DRAFT;
     // The pitch of a print job, as pitchCode: 8 10 cpi, 9 12 cpi, 10 condensed.
     int pitchCode = 8;
+    // Filling in fields: each --set's NAME=VALUE as given, --merge's DATA
+    // and the separator of its cells, and --output's PATTERN (empty when
+    // the merge prints).
+    std::vector<std::string> settings;
+    std::string mergeData;
+    char separator = ',';
+    std::string outputPattern;
+    // What a print job prints: only the fields, or the page that lines the
+    // paper up; each page this many times.
+    bool dataOnly = false;
+    bool alignmentPage = false;
+    int copies = 1;
+    // Where the form goes on the paper: the feed before its first line, in
+    // ESC J steps, and the left margin in columns; 0 for neither.
+    int paperFeed = 0;
+    int leftMargin = 0;
     // The one-line description of a usage error, for CommandMode::UsageError.
     std::string problem;
 };

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "console/file_names.h"
 #include "console/files.h"
@@ -19,7 +22,9 @@
 #include "console/service_error.h"
 #include "disk/disk_errors.h"
 #include "disk/form_files.h"
+#include "editor/csv_table.h"
 #include "editor/cursor.h"
+#include "editor/form_fields.h"
 #include "editor/form_model.h"
 #include "editor/form_text.h"
 #include "print/print_job.h"
@@ -28,6 +33,9 @@
 namespace {
 
 constexpr int FAILURE_STATUS = 1;
+
+// The most faults of the data that are shown one by one.
+constexpr std::size_t FAULTS_SHOWN = 20;
 
 // The most bytes of a text that can become a form: 55 lines of 80
 // characters of at most 4 bytes each, and CR LF. One byte more is read, so
@@ -119,65 +127,432 @@ Failure loadExportedForm(const std::string& name) {
     return failed;
 }
 
-// A printer command's errors go to standard error, where the user of a run
-// without the screen sees why a job failed.
-int printForms(const CommandLine& line) {
+// The faults found before anything is printed or written, one line of
+// standard error each, in order; a line already there is not added again
+// (the same --set can fail the same way for several forms).
+struct Faults {
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> seen;
+    bool empty() const { return lines.empty(); }
+};
+
+void addFault(Faults& faults, std::string line) {
+    if (faults.seen.insert(line).second) faults.lines.push_back(std::move(line));
+}
+
+// Writes the first FAULTS_SHOWN faults and how many more there are.
+int reportFaults(const Faults& faults) {
+    const std::vector<std::string>& lines = faults.lines;
+    for (std::size_t k = 0; k < lines.size() && k < FAULTS_SHOWN; ++k) std::fprintf(stderr, "%s\n", lines[k].c_str());
+    if (lines.size() > FAULTS_SHOWN) std::fprintf(stderr, "formedit: %zu more faults\n", lines.size() - FAULTS_SHOWN);
+    return FAILURE_STATUS;
+}
+
+// A name from the data or the command line as a message shows it: a
+// control character would act on the terminal, so it shows as "?".
+std::string shownText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    return shown;
+}
+
+// One --set: the name as given, its key and the UTF-8 value.
+struct Setting {
+    std::string name;
+    std::string key;
+    std::string value;
+};
+
+// The --set values, with a fault for each one without "=" and each name
+// given twice.
+std::vector<Setting> readSettings(const std::vector<std::string>& given, Faults& faults) {
+    std::vector<Setting> settings;
+    for (const std::string& text : given) {
+        const std::size_t equals = text.find('=');
+        const std::string name = text.substr(0, equals);
+        const std::string shown = "formedit: --set " + shownText(name) + ": ";
+        if (equals == std::string::npos) {
+            addFault(faults, shown + "no '=' and value after the name");
+            continue;
+        }
+        Setting setting{name, fieldKey(name), text.substr(equals + 1)};
+        const bool twice = std::any_of(settings.begin(), settings.end(),
+                                       [&setting](const Setting& other) { return other.key == setting.key; });
+        if (twice) {
+            addFault(faults, shown + "given twice");
+            continue;
+        }
+        settings.push_back(std::move(setting));
+    }
+    return settings;
+}
+
+// Fills every field of the page from the settings, those without one with
+// blanks; a fault for each setting that names no field of the form or whose
+// value does not fit it.
+void fillFromSettings(FormLines& page, const std::vector<FormField>& fields, const std::vector<Setting>& settings,
+                      const std::string& formFile, Faults& faults) {
+    std::map<std::string, std::string> values;
+    for (const Setting& setting : settings) {
+        const std::string shown = "formedit: --set " + shownText(setting.name) + ": ";
+        const int width = fieldWidth(fields, setting.key);
+        if (width == 0) {
+            addFault(faults, shown + "no such field in " + formFile);
+            continue;
+        }
+        std::string codes;
+        if (std::string reason = fieldValue(setting.value, width, codes); !reason.empty()) {
+            addFault(faults, shown + reason);
+            continue;
+        }
+        values[setting.key] = codes;
+    }
+    for (const FormField& field : fields) {
+        const auto found = values.find(fieldKey(field.name));
+        fillField(page, field, found == values.end() ? std::string() : found->second);
+    }
+}
+
+// The pitches as the refusal of a form moved too far right names them.
+constexpr std::array<const char*, 3> PITCH_NAMES = {"at 10 cpi", "at 12 cpi", "in condensed"};
+
+// The fault of a page that --right moves past the end of the line, or an
+// empty text. The page is measured with every field filled across its
+// width, the most any value can take.
+std::string marginFault(const CommandLine& line, const std::string& formFile, const FormLines& page,
+                        const std::vector<FormField>& fields) {
+    if (line.leftMargin == 0) return {};
+    FormBuffer = page;
+    fillWithMarks(FormBuffer, fields);
+    const int last = lastPrintedColumn();
+    if (last + line.leftMargin <= carriageColumns()) return {};
+    return "formedit: " + formFile + ": its column " + std::to_string(last) + ", moved " +
+           std::to_string(line.leftMargin) + " columns right, passes the " + std::to_string(carriageColumns()) +
+           " columns of a line " + PITCH_NAMES[EditorState.pitchCode - CODE_10_CPI];
+}
+
+// The settings of the print jobs of the run. A printer command's errors go
+// to standard error, where the user of a run without the screen sees why a
+// job failed.
+void setUpPrinting(const CommandLine& line) {
     buildPrinterCodes();
     setPrinterWidth(255);
     setPrinterCommandErrors(CommandErrors::PassedOn);
     EditorState.pitchCode = line.pitchCode;
+    EditorState.paperFeed = line.paperFeed;
+    EditorState.leftMargin = line.leftMargin;
+}
+
+// Sends the form `copies` times as one job.
+void printCopies(int printQuality, int copies) {
+    for (int k = 0; k < copies; ++k) sendFormPage(printQuality);
+    endPrinterJob();
+}
+
+// The page --print sends for the loaded form: the fields filled from the
+// settings or with X, and only the fields with --data-only.
+FormLines printedPage(const CommandLine& line, const std::vector<Setting>& settings, const std::string& formFile,
+                      Faults& faults) {
+    FormLines page = FormBuffer;
+    const std::vector<FormField> fields = findFields(page);
+    if (line.alignmentPage) {
+        fillWithMarks(page, fields);
+    } else if (!line.settings.empty()) {
+        fillFromSettings(page, fields, settings, formFile, faults);
+    }
+    if (line.dataOnly) keepOnlyFields(page, fields);
+    if (std::string fault = marginFault(line, formFile, page, fields); !fault.empty()) addFault(faults, fault);
+    return page;
+}
+
+// Reports a printer's failure under the form and the printer's name, with
+// the advice on choosing a printer at most once in the run.
+int reportPrinterFailure(const std::string& formFile, const Failure& failed, bool& advised) {
+    const PrinterDestination printer = printerDestination();
+    const std::string advice = advised ? std::string() : printerAdvice(failed, printer);
+    advised = advised || !advice.empty();
+    return report("printing " + formFile + ": " + printer.name, failed, advice);
+}
+
+// A FILE of --print: the failure of its loading, or its page.
+struct PrintSource {
+    Failure loading;
+    FormLines page;
+};
+
+int printForms(const CommandLine& line) {
+    setUpPrinting(line);
+    Faults faults;
+    const std::vector<Setting> settings = readSettings(line.settings, faults);
+    std::vector<PrintSource> sources;
+    for (const std::string& name : line.operands) {
+        PrintSource& source = sources.emplace_back();
+        source.loading = loadNamedForm(name);
+        if (source.loading.number == 0) source.page = printedPage(line, settings, name, faults);
+    }
+    if (!faults.empty()) return reportFaults(faults);
     int status = 0;
     bool advised = false;
-    for (const std::string& name : line.operands) {
-        if (const Failure failed = loadNamedForm(name); failed.number != 0) {
-            status = report(name, failed);
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (sources[k].loading.number != 0) {
+            status = report(line.operands[k], sources[k].loading);
             continue;
         }
-        const Failure failed = failureOf([&line] { sendFormToPrinter(line.printQuality); });
-        if (failed.number == 0) continue;
-        const PrinterDestination printer = printerDestination();
-        const std::string advice = advised ? std::string() : printerAdvice(failed, printer);
-        advised = advised || !advice.empty();
-        status = report("printing " + name + ": " + printer.name, failed, advice);
+        FormBuffer = sources[k].page;
+        const Failure failed = failureOf([&line] { printCopies(line.printQuality, line.copies); });
+        if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
     }
     closeAllFiles();
     return status;
 }
 
-int exportForm(const std::string& name) {
+int exportForm(const CommandLine& line) {
+    const std::string& name = line.operands[0];
     const Failure failed = loadExportedForm(name);
     if (failed.number != 0) return report(name, failed);
-    return writeStandardOutput(formAsText(FormBuffer));
+    if (line.settings.empty()) return writeStandardOutput(formAsText(FormBuffer));
+    Faults faults;
+    const std::vector<Setting> settings = readSettings(line.settings, faults);
+    FormLines page = FormBuffer;
+    fillFromSettings(page, findFields(page), settings, name, faults);
+    if (!faults.empty()) return reportFaults(faults);
+    return writeStandardOutput(formAsText(page));
 }
 
-// Reads at most TEXT_LIMIT bytes of the text file, or of standard input for
-// "-", which stays open.
-Failure readText(const std::string& path, std::string& text) {
+// --fields: a line for each span, its values separated by tabs.
+int listFields(const std::string& name) {
+    const Failure failed = loadNamedForm(name);
+    if (failed.number != 0) return report(name, failed);
+    std::string text;
+    for (const FormField& field : findFields(FormBuffer)) {
+        text += field.name + "\t" + std::to_string(field.line) + "\t" + std::to_string(field.column) + "\t" +
+                std::to_string(field.width) + "\t" + std::string(alignmentName(field.alignment)) + "\n";
+    }
+    return writeStandardOutput(text);
+}
+
+// Appends what the descriptor gives, at most `limit` bytes; the errno of a
+// failure, or 0.
+int readAll(int fd, std::string& text, std::size_t limit) {
+    char buffer[65536];
+    while (text.size() < limit) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// Reads at most `limit` bytes of the file, or of standard input for "-",
+// which stays open.
+Failure readText(const std::string& path, std::string& text, std::size_t limit) {
     const auto failure = [&path](int error) {
         const int number = failureNumber(error, FileOperation::Reading, path);
         return Failure{number, std::string(serviceErrorMessage(number))};
     };
-    const bool standardInput = path == STANDARD_INPUT;
-    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool input = path == STANDARD_INPUT;
+    const int fd = input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failure(errno);
-    const auto finish = [&](Failure result) {
-        if (!standardInput) close(fd);
-        return result;
-    };
-    char buffer[4096];
-    while (text.size() < TEXT_LIMIT) {
-        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, TEXT_LIMIT - text.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return finish(failure(errno));
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    const int error = readAll(fd, text, limit);
+    if (!input) close(fd);
+    return error == 0 ? Failure{} : failure(error);
+}
+
+// The name the data has in messages.
+std::string dataName(const std::string& data) { return data == STANDARD_INPUT ? "standard input" : data; }
+
+// What one column of the merge's table fills: the key of its field and the
+// narrowest span of it; width 0 for a column that fills nothing.
+struct MergeColumn {
+    std::string key;
+    int width = 0;
+};
+
+// The columns the header names, with a fault for each name that no field
+// has, each name given a second time, and each field that no column fills.
+std::vector<MergeColumn> mergeColumns(const CsvRow& header, const std::vector<FormField>& fields,
+                                      const std::string& where, const std::string& formFile, Faults& faults) {
+    std::vector<MergeColumn> columns;
+    for (const std::string& name : header.cells) {
+        MergeColumn& column = columns.emplace_back();
+        const std::string key = fieldKey(name);
+        const std::string shown = where + ": field " + shownText(name) + ": ";
+        const int width = fieldWidth(fields, key);
+        if (width == 0) {
+            addFault(faults, shown + "no such field in " + formFile);
+        } else if (std::any_of(columns.begin(), columns.end() - 1, [&key](const MergeColumn& c) { return c.key == key; })) {
+            addFault(faults, shown + "a second column of this name");
+        } else {
+            column = {key, width};
+        }
     }
-    return finish({});
+    std::vector<std::string> missing;
+    for (const FormField& field : fields) {
+        const std::string key = fieldKey(field.name);
+        const bool filled = std::any_of(columns.begin(), columns.end(), [&key](const MergeColumn& c) { return c.key == key; });
+        if (filled || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
+        missing.push_back(key);
+        addFault(faults, where + ": field " + field.name + ": no column of the data has this name");
+    }
+    return columns;
+}
+
+// Checks each record against the columns and turns its cells into form
+// codes in place, with a fault for each record of another length and each
+// value that does not fit its field.
+void checkRecords(std::vector<CsvRow>& rows, const std::vector<MergeColumn>& columns, const std::string& data,
+                  Faults& faults) {
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        CsvRow& record = rows[r];
+        const std::string where = data + ":" + std::to_string(record.line) + ": ";
+        if (record.cells.size() != columns.size()) {
+            addFault(faults, where + std::to_string(record.cells.size()) + (record.cells.size() == 1 ? " cell" : " cells") +
+                                 ", the header has " + std::to_string(columns.size()));
+            continue;
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].width == 0) continue;
+            std::string codes;
+            const std::string reason = fieldValue(record.cells[c], columns[c].width, codes);
+            if (!reason.empty()) addFault(faults, where + "field " + shownText(rows[0].cells[c]) + ": " + reason);
+            record.cells[c] = std::move(codes);
+        }
+    }
+}
+
+// For each field, the column that fills it.
+std::vector<std::size_t> columnOfEachField(const std::vector<FormField>& fields, const std::vector<MergeColumn>& columns) {
+    std::vector<std::size_t> found;
+    for (const FormField& field : fields) {
+        const std::string key = fieldKey(field.name);
+        const auto column = std::find_if(columns.begin(), columns.end(), [&key](const MergeColumn& c) { return c.key == key; });
+        assert(column != columns.end());
+        found.push_back(static_cast<std::size_t>(column - columns.begin()));
+    }
+    return found;
+}
+
+// The name PATTERN gives the form of the record with the number.
+std::string outputName(const std::string& pattern, int number) {
+    std::string name;
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        if (pattern[k] != '%') {
+            name += pattern[k];
+        } else {
+            name += pattern[++k] == 'n' ? std::to_string(number) : "%";
+        }
+    }
+    return name;
+}
+
+// What a merge works with once everything is checked: the form with only
+// its fields when asked, its fields, the column of each, and the records.
+struct Merge {
+    FormLines page;
+    std::vector<FormField> fields;
+    std::vector<std::size_t> fieldColumns;
+    std::vector<CsvRow> rows;  // the header first
+};
+
+// The form filled from record r.
+void fillRecord(const Merge& merge, std::size_t r) {
+    FormBuffer = merge.page;
+    for (std::size_t k = 0; k < merge.fields.size(); ++k) {
+        fillField(FormBuffer, merge.fields[k], merge.rows[r].cells[merge.fieldColumns[k]]);
+    }
+}
+
+// A fault for each name of --output that is taken: no file is replaced.
+void checkOutputNames(const std::string& pattern, std::size_t records, Faults& faults) {
+    for (std::size_t r = 1; r <= records; ++r) {
+        const std::string name = outputName(pattern, static_cast<int>(r));
+        struct stat status {};
+        if (lstat(name.c_str(), &status) == 0) addFault(faults, "formedit: " + name + ": the file exists; no file is replaced");
+    }
+}
+
+// Saves each filled form as a new form file; stops at the first failure.
+int saveMergedForms(const Merge& merge, const std::string& pattern) {
+    for (std::size_t r = 1; r < merge.rows.size(); ++r) {
+        fillRecord(merge, r);
+        const std::string name = outputName(pattern, static_cast<int>(r));
+        bool created = false;
+        const Failure failed = failureOf([&name, &created] {
+            created = createForWriting(name);
+            if (!created) return;
+            for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
+            closeAllFiles();
+        });
+        if (failed.number != 0) return report(name, failed);
+        if (!created) return report(name, {PATH_FILE_ACCESS_ERROR, "the file exists; no file is replaced"});
+    }
+    return 0;
+}
+
+// Prints a page for each record, each `copies` times, all in one job.
+int printMergedForms(const Merge& merge, const CommandLine& line) {
+    const Failure failed = failureOf([&merge, &line] {
+        for (std::size_t r = 1; r < merge.rows.size(); ++r) {
+            fillRecord(merge, r);
+            for (int k = 0; k < line.copies; ++k) sendFormPage(line.printQuality);
+        }
+        endPrinterJob();
+    });
+    closeAllFiles();
+    bool advised = false;
+    return failed.number == 0 ? 0 : reportPrinterFailure(line.operands[0], failed, advised);
+}
+
+// Reads and checks the data against the loaded form; the faults, or none
+// with the merge ready.
+Faults prepareMerge(const CommandLine& line, const std::string& text, Merge& merge) {
+    const std::string& formFile = line.operands[0];
+    const std::string data = dataName(line.mergeData);
+    Faults faults;
+    merge.page = FormBuffer;
+    merge.fields = findFields(merge.page);
+    if (line.dataOnly) keepOnlyFields(merge.page, merge.fields);
+    CsvTable table = readCsv(text, line.separator);
+    merge.rows = std::move(table.rows);
+    if (merge.rows.empty() && table.problemLine == 0) {
+        addFault(faults, data + ": no header row naming the fields");
+    } else if (!merge.rows.empty()) {
+        const std::vector<MergeColumn> columns =
+            mergeColumns(merge.rows[0], merge.fields, data + ":" + std::to_string(merge.rows[0].line), formFile, faults);
+        checkRecords(merge.rows, columns, data, faults);
+        if (faults.empty()) merge.fieldColumns = columnOfEachField(merge.fields, columns);
+    }
+    if (table.problemLine != 0) addFault(faults, data + ":" + std::to_string(table.problemLine) + ": " + table.problem);
+    if (std::string fault = marginFault(line, formFile, merge.page, merge.fields); !fault.empty()) addFault(faults, fault);
+    if (!line.outputPattern.empty() && !merge.rows.empty()) checkOutputNames(line.outputPattern, merge.rows.size() - 1, faults);
+    return faults;
+}
+
+// --merge: the form once for every record of the data, printed in one job
+// or saved as form files; nothing at all when anything does not fit.
+int mergeForms(const CommandLine& line) {
+    setUpPrinting(line);
+    const std::string& formFile = line.operands[0];
+    if (const Failure failed = loadNamedForm(formFile); failed.number != 0) return report(formFile, failed);
+    std::string text;
+    const Failure failed = readText(line.mergeData, text, std::string::npos);
+    if (failed.number != 0) return report(dataName(line.mergeData), failed);
+    Merge merge;
+    if (const Faults faults = prepareMerge(line, text, merge); !faults.empty()) return reportFaults(faults);
+    text = std::string();
+    if (!line.outputPattern.empty()) return saveMergedForms(merge, line.outputPattern);
+    return printMergedForms(merge, line);
 }
 
 int importForm(const std::string& textName, const std::string& formFile) {
     std::string text;
-    if (const Failure failed = readText(textName, text); failed.number != 0) return report(textName, failed);
+    if (const Failure failed = readText(textName, text, TEXT_LIMIT); failed.number != 0) {
+        return report(textName, failed);
+    }
     const TextProblem problem = formFromText(text, FormBuffer);
     if (problem.line != 0) {
         std::fprintf(stderr, "%s:%d:%d: %s\n", textName.c_str(), problem.line, problem.column, problem.reason.c_str());
@@ -214,9 +589,13 @@ int runWithoutScreen(const CommandLine& line) {
     case CommandMode::Print:
         return printForms(line);
     case CommandMode::Export:
-        return exportForm(line.operands[0]);
+        return exportForm(line);
     case CommandMode::Import:
         return importForm(line.operands[0], line.operands[1]);
+    case CommandMode::Fields:
+        return listFields(line.operands[0]);
+    case CommandMode::Merge:
+        return mergeForms(line);
     default:
         assert(false && "not a run without the screen");
         return FAILURE_STATUS;

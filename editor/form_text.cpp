@@ -51,6 +51,20 @@ std::string refusal(char32_t c, int code) {
     return shown + " has no code page 437 form";
 }
 
+// The form code of the character that starts at index i of the text, moving
+// i past it; -1 with the reason when it cannot stand in a form.
+int nextFormCode(std::string_view text, std::size_t& i, std::string& reason) {
+    char32_t c = 0;
+    if (!decodeUtf8(text, i, c)) {
+        reason = "invalid UTF-8";
+        return -1;
+    }
+    const int code = isControl(c) ? -1 : formCode(c);
+    if (code >= 0 && !isUnloadableCode(code)) return code;
+    reason = refusal(c, code);
+    return -1;
+}
+
 }  // namespace
 
 std::string formAsText(const FormLines& form) {
@@ -79,12 +93,23 @@ TextProblem formFromText(std::string_view text, FormLines& form) {
             continue;
         }
         if (column > FORM_COLUMNS) return {line, column, "line longer than 80 characters"};
-        char32_t c = 0;
-        if (!decodeUtf8(text, i, c)) return {line, column, "invalid UTF-8"};
-        const int code = isControl(c) ? -1 : formCode(c);
-        if (code < 0 || isUnloadableCode(code)) return {line, column, refusal(c, code)};
+        std::string reason;
+        const int code = nextFormCode(text, i, reason);
+        if (code < 0) return {line, column, reason};
         form[line][column - 1] = static_cast<char>(code);
         ++column;
+    }
+    return {};
+}
+
+std::string codesFromText(std::string_view text, std::string& codes) {
+    codes.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string reason;
+        const int code = nextFormCode(text, i, reason);
+        if (code < 0) return reason;
+        codes += static_cast<char>(code);
     }
     return {};
 }

@@ -27,3 +27,10 @@ struct TextProblem {
 // page 437 lacks. Lines and columns of a problem count characters from 1;
 // the form lines are then unspecified.
 TextProblem formFromText(std::string_view text, FormLines& form);
+
+// Converts UTF-8 text into the codes a form line holds, character by
+// character as formFromText reads a line but with no limit on its length.
+// The empty text when it converts; otherwise why not, for the first
+// character that cannot stand in a form (a line end is such a character),
+// and `codes` is unspecified.
+std::string codesFromText(std::string_view text, std::string& codes);

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     case CommandMode::Print:
     case CommandMode::Export:
     case CommandMode::Import:
+    case CommandMode::Fields:
+    case CommandMode::Merge:
         return runBatch(line);
     case CommandMode::Edit:
         break;

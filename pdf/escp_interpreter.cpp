@@ -39,6 +39,7 @@ enum class Action : std::uint8_t {
     Spacing60,         // n/60 inch
     Spacing360,        // n/360 inch
     Feed180,           // feed n/180 inch once
+    LeftMargin,        // n columns of the pitch in force
     BitImage,          // m nL nH, then 1, 3 or 6 bytes a column by m
     ColumnImage,       // nL nH, then 1 byte a column
     NineDotImage,      // m nL nH, then 2 bytes a column
@@ -127,7 +128,7 @@ constexpr EscCommand ESC_COMMANDS[] = {
     {'i', 1, Action::Skip},
     {'j', 1, Action::Skip},
     {'k', 1, Action::Skip},
-    {'l', 1, Action::Skip},
+    {'l', 1, Action::LeftMargin},
     {'m', 1, Action::Skip},
     {'p', 1, Action::Skip},
     {'q', 1, Action::Skip},
@@ -187,6 +188,7 @@ void resetSettings(EscpPrinter& printer) {
     printer.underline = false;
     printer.script = Script::Normal;
     printer.quality = PrintQuality::Draft;
+    printer.leftMargin = 0;
 }
 
 void finishPage(EscpPrinter& printer) {
@@ -194,7 +196,7 @@ void finishPage(EscpPrinter& printer) {
     printer.page = PrintedPage{};
     printer.pageUsed = false;
     printer.line = 0;
-    printer.column = 0;
+    printer.column = printer.leftMargin;
 }
 
 // Moves the paper on; a line that would not fit above the bottom of the
@@ -213,7 +215,13 @@ void feedPaper(EscpPrinter& printer, int units) {
 
 void lineFeed(EscpPrinter& printer) {
     feedPaper(printer, printer.lineSpacing);
-    printer.column = 0;
+    printer.column = printer.leftMargin;
+}
+
+// Sets the left margin, unless it would leave no column to print in.
+void setLeftMargin(EscpPrinter& printer, int columns) {
+    const int margin = columns * characterWidth(printer);
+    if (margin + characterWidth(printer) <= printer.printableWidth) printer.leftMargin = margin;
 }
 
 // Places one character; a character that would cross the right edge of the
@@ -242,7 +250,7 @@ void readControlCode(EscpPrinter& printer, std::uint8_t code) {
     switch (code) {
     case 10: lineFeed(printer); break;
     case 12: finishPage(printer); break;
-    case 13: printer.column = 0; break;
+    case 13: printer.column = printer.leftMargin; break;
     case 15: printer.condensed = true; break;
     case 18: printer.condensed = false; break;
     case ESC: printer.mode = ParseMode::Escape; break;
@@ -301,6 +309,7 @@ void runCommand(EscpPrinter& printer) {
     case Action::Spacing60: printer.lineSpacing = 6 * p[0]; break;
     case Action::Spacing360: printer.lineSpacing = p[0]; break;
     case Action::Feed180: feedPaper(printer, 2 * p[0]); break;
+    case Action::LeftMargin: setLeftMargin(printer, p[0]); break;
     case Action::BitImage: skipBytes(printer, bitImageColumnBytes(p[0]) * littleEndian(p[1], p[2])); break;
     case Action::ColumnImage: skipBytes(printer, littleEndian(p[0], p[1])); break;
     case Action::NineDotImage: skipBytes(printer, 2 * littleEndian(p[1], p[2])); break;

@@ -82,6 +82,7 @@ struct EscpPrinter {
     bool underline = false;
     Script script = Script::Normal;
     PrintQuality quality = PrintQuality::Draft;
+    int leftMargin = 0;  // where a carriage return or a line feed puts the head
 
     // The head.
     int column = 0;

@@ -2,6 +2,7 @@
 // of a printer that fails on the way.
 #include "print/print_job.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <string>
@@ -40,6 +41,9 @@ std::array<std::string, 256> characterTranslation() {
     return printed;
 }
 
+// The columns of an 8-inch line at 10 cpi, 12 cpi and condensed (17.1 cpi).
+constexpr std::array<int, 3> CARRIAGE_COLUMNS = {80, 96, 137};
+
 constexpr std::string_view PRINTER_ERROR = "Printer error: ";
 constexpr std::string_view PRESS_ANY_KEY = ".  Press <ANY KEY> ";
 // The most columns the reason may take, so that the report fits the row.
@@ -61,25 +65,61 @@ void reportPrinterError(int number) {
 }  // namespace
 
 void sendFormToPrinter(int printQuality) {
-    assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
+    sendFormPage(printQuality);
+    endPrinterJob();
+}
+
+void sendFormPage(int printQuality) {
+    const EditorRecord& s = EditorState;
+    assert(s.pitchCode >= CODE_10_CPI && s.pitchCode <= CODE_CONDENSED);
     const std::array<std::string, 256> printed = characterTranslation();
-    printerWrite(characterSetCode);
-    printerWrite(printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode);
-    printerWriteLine(printerCodes[EditorState.pitchCode]);
+    // The page goes to the stream in one piece, since a merge sends
+    // thousands of them. Each line ends in a carriage return, after which
+    // the stream adds the line feed.
+    std::string page = characterSetCode;
+    page += printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode;
+    page += printerCodes[s.pitchCode];
+    if (s.leftMargin > 0) page += leftMarginCode(s.leftMargin);
+    page += '\r';
+    if (s.paperFeed > 0) page += paperFeedCode(s.paperFeed);
     for (int n = 1; n <= FORM_LINES; ++n) {
         assert(FormBuffer[n].size() == FORM_COLUMNS);
-        std::string line;
-        for (const char c : FormBuffer[n]) line += printed[static_cast<unsigned char>(c)];
-        printerWrite(line);
-        printerWriteLine("");
+        const std::size_t start = page.size();
+        for (const char c : FormBuffer[n]) page += printed[static_cast<unsigned char>(c)];
+        // A line that runs past the carriage starts a new line on the
+        // paper, so a form moved right sends no blanks at its end; never
+        // cutting into the codes before the line, as a feed of 32 ends in
+        // the byte of a blank.
+        if (s.leftMargin > 0) page.erase(std::max(page.find_last_not_of(' ') + 1, start));
+        page += '\r';
     }
-    printerWrite(attributesOffCode);
-    printerWriteLine(draftQualityCode);
+    page += attributesOffCode;
+    // The next job starts at the edge again.
+    if (s.leftMargin > 0) page += leftMarginCode(0);
     // The form feed alone ends the job: it also returns the head to the
     // margin, and a line feed after it would start the next job one line
     // down the next sheet.
-    printerWrite("\f");
-    endPrinterJob();
+    page += draftQualityCode + "\r\f";
+    printerWrite(page);
+}
+
+int lastPrintedColumn() {
+    const std::array<std::string, 256> printed = characterTranslation();
+    int last = 0;
+    for (int n = 1; n <= FORM_LINES; ++n) {
+        for (int column = FORM_COLUMNS; column > last; --column) {
+            if (printed[static_cast<unsigned char>(FormBuffer[n][column - 1])] != " ") {
+                last = column;
+                break;
+            }
+        }
+    }
+    return last;
+}
+
+int carriageColumns() {
+    assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
+    return CARRIAGE_COLUMNS[EditorState.pitchCode - CODE_10_CPI];
 }
 
 void printJob() {

@@ -14,3 +14,17 @@ void printJob();
 // settings at the top of its sheet and leaves no attribute on. Changes
 // nothing in the form or the settings.
 void sendFormToPrinter(int printQuality);
+
+// Sends the form as sendFormToPrinter does without ending the job, so that
+// pages follow one another in one job. Where the editor's state asks for
+// it, the paper is fed by paperFeed before the first form line (ESC J), and
+// the form starts leftMargin columns in (ESC l after the pitch, lines sent
+// without their trailing blanks, the margin put back at the end).
+void sendFormPage(int printQuality);
+
+// The last column of the form that prints as more than a blank at the
+// pitch of pitchCode; 0 for a form that prints blank.
+int lastPrintedColumn();
+
+// The columns a line of an 8-inch carriage holds at the pitch of pitchCode.
+int carriageColumns();

@@ -1,6 +1,8 @@
 // The printer control strings, copied from their table at start-up.
 #include "print/printer_codes.h"
 
+#include <cassert>
+
 using namespace std::literals;
 
 std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
@@ -47,4 +49,14 @@ void buildPrinterCodes() {
     draftQualityCode = std::string(DRAFT_QUALITY_BYTES);
     characterSetCode = std::string(CHARACTER_SET_BYTES);
     attributesOffCode = printerCodes[CODE_BOLD_OFF] + printerCodes[CODE_UNDERLINE_OFF] + printerCodes[CODE_SUPERSCRIPT_OFF];
+}
+
+std::string leftMarginCode(int columns) {
+    assert(columns >= 0 && columns <= 255);
+    return "\033l"s + static_cast<char>(columns);
+}
+
+std::string paperFeedCode(int steps) {
+    assert(steps >= 0 && steps <= 255);
+    return "\033J"s + static_cast<char>(steps);
 }

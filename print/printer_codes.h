@@ -34,6 +34,11 @@ extern std::string attributesOffCode;
 // the attributes off.
 void buildPrinterCodes();
 
+// ESC "l" n: the left margin n columns in, at the pitch in force.
+std::string leftMarginCode(int columns);
+// ESC "J" n: feeds the paper once by n/180 inch (n/216 on 9-pin printers).
+std::string paperFeedCode(int steps);
+
 // A print attribute: its name in the prompts, the marks that start and end
 // one of its spans in the form, the printerCodes those marks print as, and
 // whether they print at all in condensed.

@@ -71,6 +71,16 @@ struct RefusedCase {
     std::string problem;
 };
 
+void expectUsageErrors(const std::vector<RefusedCase>& cases) {
+    for (const RefusedCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " [" + a + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
+        EXPECT_EQ(line.problem, c.problem) << shown;
+    }
+}
+
 TEST(CommandLine, EachUsageErrorNamesItsProblem) {
     const std::vector<RefusedCase> cases = {
         {{"--bogus"}, "unrecognized option '--bogus'"},
@@ -95,9 +105,9 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"--print"}, "--print needs at least one FILE"},
         {{"--print", "--quality", "final"}, "--print needs at least one FILE"},
         {{"a.frm", "b.frm"}, "only one FILE can be edited; 'b.frm' is one too many"},
-        {{"--quality", "final", "a.frm"}, "--quality can only be used with --print"},
-        {{"--pitch=12"}, "--pitch can only be used with --print"},
-        {{"--export", "--pitch", "12", "a.frm"}, "--pitch can only be used with --print"},
+        {{"--quality", "final", "a.frm"}, "--quality can only be used with --print or --merge"},
+        {{"--pitch=12"}, "--pitch can only be used with --print or --merge"},
+        {{"--export", "--pitch", "12", "a.frm"}, "--pitch can only be used with --print or --merge"},
         {{"--print", "--export", "a"}, "--print and --export cannot be used together"},
         {{"--import", "a", "b", "--print"}, "--import and --print cannot be used together"},
         {{"--print", "--export", "--help"}, "--print and --export cannot be used together"},
@@ -112,13 +122,105 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"--import", "a.txt", "\u20ac.frm"}, "the name '\u20ac.frm' has a character outside code page 437"},
         {{"--print", "a.frm", ""}, "an empty file name"},
     };
-    for (const RefusedCase& c : cases) {
+    expectUsageErrors(cases);
+}
+
+// What the fill-in options set, as one line: "settings | DATA separator
+// PATTERN | data-only align copies down right".
+std::string fillInSettings(const CommandLine& line) {
+    std::string shown;
+    for (const std::string& setting : line.settings) shown += "[" + setting + "]";
+    shown += " | " + line.mergeData + " " + std::string(1, line.separator) + " " + line.outputPattern + " | ";
+    shown += std::string(line.dataOnly ? "d" : "-") + (line.alignmentPage ? "a" : "-") + " " +
+             std::to_string(line.copies) + " " + std::to_string(line.paperFeed) + " " + std::to_string(line.leftMargin);
+    return shown;
+}
+
+struct FillInCase {
+    std::vector<std::string> arguments;
+    CommandMode mode;
+    std::vector<std::string> operands;
+    std::string settings;  // as fillInSettings shows them
+};
+
+TEST(CommandLine, FillInOptionsAreTakenWithTheirModes) {
+    const std::vector<FillInCase> cases = {
+        {{"--fields", "a.frm"}, CommandMode::Fields, {"a.frm"}, " |  ,  | -- 1 0 0"},
+        {{"--print", "--set", "name=Ann Smith", "--set=total=1=2", "a"}, CommandMode::Print, {"a"},
+         "[name=Ann Smith][total=1=2] |  ,  | -- 1 0 0"},
+        {{"--export", "--set", "x=", "--set", "novalue", "a"}, CommandMode::Export, {"a"}, "[x=][novalue] |  ,  | -- 1 0 0"},
+        {{"--merge", "people.csv", "a.frm"}, CommandMode::Merge, {"a.frm"}, " | people.csv ,  | -- 1 0 0"},
+        {{"--merge=-", "--separator=;", "a.frm"}, CommandMode::Merge, {"a.frm"}, " | - ;  | -- 1 0 0"},
+        {{"--merge=d", "--separator", "tab", "a.frm"}, CommandMode::Merge, {"a.frm"}, " | d \t  | -- 1 0 0"},
+        {{"--merge=d", "--output", "out/%n-100%%.frm", "--data-only", "a.frm"}, CommandMode::Merge, {"a.frm"},
+         " | d , out/%n-100%%.frm | d- 1 0 0"},
+        {{"--merge=d", "--copies=999", "--down=255", "--right=40", "a.frm"}, CommandMode::Merge, {"a.frm"},
+         " | d ,  | -- 999 255 40"},
+        {{"--print", "--align", "--data-only", "--copies", "2", "--down", "1", "--right", "1", "a", "b"},
+         CommandMode::Print, {"a", "b"}, " |  ,  | da 2 1 1"},
+        {{"--print", "--right=007", "a"}, CommandMode::Print, {"a"}, " |  ,  | -- 1 0 7"},
+        {{"--merge=first.csv", "--merge=second.csv", "a.frm"}, CommandMode::Merge, {"a.frm"}, " | second.csv ,  | -- 1 0 0"},
+    };
+    for (const FillInCase& c : cases) {
         std::string shown;
         for (const std::string& a : c.arguments) shown += " [" + a + "]";
         const CommandLine line = readCommandLine(c.arguments);
-        EXPECT_EQ(line.mode, CommandMode::UsageError) << shown;
-        EXPECT_EQ(line.problem, c.problem) << shown;
+        EXPECT_EQ(line.mode, c.mode) << shown << ": " << line.problem;
+        EXPECT_EQ(line.operands, c.operands) << shown;
+        EXPECT_EQ(fillInSettings(line), c.settings) << shown;
     }
+}
+
+TEST(CommandLine, EachFillInUsageErrorNamesItsProblem) {
+    const std::vector<RefusedCase> cases = {
+        {{"--fields"}, "--fields needs exactly one FORM"},
+        {{"--fields", "a.frm", "b.frm"}, "--fields needs exactly one FORM"},
+        {{"--merge"}, "option '--merge' needs a value"},
+        {{"--merge=d"}, "--merge needs exactly one FORM"},
+        {{"--merge=", "a.frm"}, "an empty file name"},
+        {{"--merge=d", "a.frm", "b.frm"}, "--merge needs exactly one FORM"},
+        {{"--merge=d", "--print", "a.frm"}, "--merge and --print cannot be used together"},
+        {{"--fields", "--export", "a.frm"}, "--fields and --export cannot be used together"},
+        {{"--set", "a=1", "a.frm"}, "--set can only be used with --print or --export"},
+        {{"--merge=d", "--set", "a=1", "a.frm"}, "--set can only be used with --print or --export"},
+        {{"--print", "--separator=;", "a.frm"}, "--separator can only be used with --merge"},
+        {{"--print", "--output=%n", "a.frm"}, "--output can only be used with --merge"},
+        {{"--export", "--data-only", "a.frm"}, "--data-only can only be used with --print or --merge"},
+        {{"--merge=d", "--align", "a.frm"}, "--align can only be used with --print"},
+        {{"--copies=2", "a.frm"}, "--copies can only be used with --print or --merge"},
+        {{"--fields", "--down=2", "a.frm"}, "--down can only be used with --print or --merge"},
+        {{"--import", "t", "--right=2", "a.frm"}, "--right can only be used with --print or --merge"},
+        {{"--print", "--align", "--set", "a=1", "a.frm"}, "--align and --set cannot be used together"},
+        {{"--merge=d", "--output=%n", "--copies=2", "a.frm"}, "--copies cannot be used with --output"},
+        {{"--merge=d", "--quality=final", "--output=%n", "a.frm"}, "--quality cannot be used with --output"},
+        {{"--merge=d", "--output=%n", "--right=3", "a.frm"}, "--right cannot be used with --output"},
+        {{"--merge=d", "--output=letters.frm", "a.frm"},
+         "invalid value 'letters.frm' for --output (a PATTERN with %n for the record number, %% for a %)"},
+        {{"--merge=d", "--output=%n%d", "a.frm"},
+         "invalid value '%n%d' for --output (a PATTERN with %n for the record number, %% for a %)"},
+        {{"--merge=d", "--output=%%n", "a.frm"},
+         "invalid value '%%n' for --output (a PATTERN with %n for the record number, %% for a %)"},
+        {{"--merge=d", "--output=%n%", "a.frm"},
+         "invalid value '%n%' for --output (a PATTERN with %n for the record number, %% for a %)"},
+        {{"--merge=d", "--separator=;;", "a.frm"}, "invalid value ';;' for --separator (one character, or tab)"},
+        {{"--merge=d", "--separator=\"", "a.frm"}, "invalid value '\"' for --separator (one character, or tab)"},
+        {{"--merge=d", "--separator=", "a.frm"}, "invalid value '' for --separator (one character, or tab)"},
+        {{"--print", "--copies=0", "a"}, "invalid value '0' for --copies (1 to 999)"},
+        {{"--print", "--copies=1000", "a"}, "invalid value '1000' for --copies (1 to 999)"},
+        {{"--print", "--copies=two", "a"}, "invalid value 'two' for --copies (1 to 999)"},
+        {{"--print", "--copies=+2", "a"}, "invalid value '+2' for --copies (1 to 999)"},
+        {{"--print", "--copies=-2", "a"}, "invalid value '-2' for --copies (1 to 999)"},
+        {{"--print", "--copies=2x", "a"}, "invalid value '2x' for --copies (1 to 999)"},
+        {{"--print", "--copies=99999999999", "a"}, "invalid value '99999999999' for --copies (1 to 999)"},
+        {{"--print", "--down=256", "a"}, "invalid value '256' for --down (1 to 255)"},
+        {{"--print", "--down=0", "a"}, "invalid value '0' for --down (1 to 255)"},
+        {{"--print", "--right=41", "a"}, "invalid value '41' for --right (1 to 40)"},
+        {{"--print", "--right=", "a"}, "invalid value '' for --right (1 to 40)"},
+        {{"--print", "--data-only=yes", "a"}, "option '--data-only' doesn't allow a value"},
+        {{"--s=1", "a"}, "option '--s=1' is ambiguous; possibilities: '--set' '--separator'"},
+        {{"--print", "--d", "a"}, "option '--d' is ambiguous; possibilities: '--data-only' '--down'"},
+    };
+    expectUsageErrors(cases);
 }
 
 TEST(CommandLine, OperandsMayStandBeforeOptionsEvenWithPosixlyCorrectSet) {
@@ -136,7 +238,9 @@ TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
     const std::string help = usageText();
     EXPECT_TRUE(help.starts_with("Usage: formedit [OPTION]... [FILE]\n"));
     for (const char* name : {"-h, --help", "-V, --version", "--print", "--quality=QUALITY", "--pitch=PITCH",
-                             "--export", "--import", "FORMEDIT_PRINTER ", "FORMEDIT_PRINTER_TIMEOUT",
+                             "--export", "--import", "--fields", "--set=NAME=VALUE", "--merge=DATA",
+                             "--separator=CHAR", "--output=PATTERN", "--data-only", "--align", "--copies=N",
+                             "--down=N", "--right=N", "FORMEDIT_PRINTER ", "FORMEDIT_PRINTER_TIMEOUT",
                              "man formedit"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }

@@ -102,6 +102,19 @@ TEST(EscpInterpreter, PitchesAndAttributes) {
     });
 }
 
+TEST(EscpInterpreter, TheLeftMarginIsWhereLineEndsPutTheHead) {
+    expectCases({
+        {"ESC l moves the head only at the next line end", "\x1bl\x05" "A\r\nB", "A@0,0 B@180,60"},
+        {"LF alone and a form feed go to the margin too", "\x1bl\x01\r" "A\nB\fC", "A@36,0 B@36,60 | C@36,0"},
+        {"counted in columns of 12 cpi", "\x1bM\x1bl\x02\r" "A", "A@60,0/w30"},
+        {"counted in columns of condensed", "\x1bP\x0f\x1bl\x02\r" "A", "A@42,0/w21"},
+        {"ESC l 0 puts it back at the edge", "\x1bl\x05\x1bl\x00\r"s + "A", "A@0,0"},
+        {"ESC @ puts it back as well", "\x1bl\x05\x1b@\rA", "A@0,0"},
+        {"a margin that leaves a column on the sheet", "\x1bl\x51\rA", "A@2916,0"},
+        {"a margin that leaves none is ignored", "\x1bl\x52\rA", "A@0,0"},
+    });
+}
+
 TEST(EscpInterpreter, LineSpacing) {
     expectCases({
         {"ESC 0 is 1/8 inch", "\x1b" "0A\nB", "A@0,0/h45 B@0,45/h45"},
@@ -204,7 +217,7 @@ TEST(EscpInterpreter, PiecesOfAStreamGiveTheSamePages) {
         "\x1bx\x01\x12\x1bM\r\nAB\x1b" "E\x1b-1C\x1bS\x00"s + "D\x1bT\x1b" "F\x0f" "E\x12\x1b" "3\x14\r\n" +
         "\x1b*\x27\x02\x00"s + "abcdef" + "\x1b.\x01\x14\x14\x02\x10\x00\x01\x0c\x0c\xff\x1b"s + "F" +
         "\x1b(U\x01\x00\x0a"s + "\x1b" "D\x08\x10\x00"s + "\x1b&\x00"s + "AB" + "\x00\x02\x00"s + "abcdef" +
-        "\x00\x01\x00"s + "ghi" + "\x1b" "C\x00\x0b"s + "G\x1bJ\x1e" "H\x0c" "I\x1b@J";
+        "\x00\x01\x00"s + "ghi" + "\x1b" "C\x00\x0b"s + "G\x1bJ\x1e" "H\x1bl\x03\x0c" "I\x1b@J";
     const std::string whole = pagesOf(stream);
     ASSERT_NE(whole.find("I@"), std::string::npos);
     for (std::size_t split = 1; split < stream.size(); ++split) {

@@ -1,0 +1,93 @@
+// Fuzz target: the fill-in fields of a form and the CSV data of a merge,
+// both from arbitrary bytes. The bytes before the first NUL are the form's
+// lines, the rest the data. Every span found must be a brace text of its
+// own width inside its line, apart from every other span; no row of the
+// data may start on a line before the one before it; and every cell that
+// converts and fits must fill its fields without changing a line's length
+// or anything outside the field.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/csv_table.h"
+#include "editor/form_fields.h"
+#include "editor/form_model.h"
+
+namespace {
+
+[[noreturn]] void broken(const char* what) {
+    std::fprintf(stderr, "merge data: %s\n", what);
+    std::abort();
+}
+
+FormLines formOf(std::string_view text) {
+    FormLines form;
+    for (int n = 1; n <= FORM_LINES; ++n) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string line(text.substr(0, std::min<std::size_t>(end, FORM_COLUMNS)));
+        line.resize(FORM_COLUMNS, ' ');
+        form[n] = line;
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return form;
+}
+
+void checkFields(const FormLines& form, const std::vector<FormField>& fields) {
+    int line = 0;
+    int end = 0;  // the column after the last span on the line
+    for (const FormField& field : fields) {
+        if (field.line < line || field.line > FORM_LINES) broken("spans out of reading order");
+        if (field.line > line) end = 1;
+        line = field.line;
+        if (field.column < end || field.width < 3 || field.column + field.width - 1 > FORM_COLUMNS) {
+            broken("a span outside its line or over another");
+        }
+        end = field.column + field.width;
+        const std::string& text = form[line];
+        if (text[field.column - 1] != '{' || text[end - 2] != '}') broken("a span without its braces");
+        if (field.name.empty() || fieldWidth(fields, fieldKey(field.name)) == 0) broken("a field without its name");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = std::min(bytes.find('\0'), bytes.size());
+    const FormLines form = formOf(bytes.substr(0, split));
+    const std::vector<FormField> fields = findFields(form);
+    checkFields(form, fields);
+
+    const CsvTable table = readCsv(bytes.substr(std::min(split + 1, bytes.size())), ',');
+    int previous = 0;
+    for (const CsvRow& row : table.rows) {
+        // A lone carriage return ends a row within a line.
+        if (row.line < previous || row.line < 1) broken("rows out of line order");
+        previous = row.line;
+    }
+    if (table.problemLine != 0 && (table.problemLine <= 0 || table.problem.empty())) broken("a problem without its line");
+
+    FormLines filled = form;
+    for (const CsvRow& row : table.rows) {
+        for (std::size_t k = 0; k < row.cells.size() && k < fields.size(); ++k) {
+            std::string codes;
+            if (!fieldValue(row.cells[k], fields[k].width, codes).empty()) continue;
+            fillField(filled, fields[k], codes);
+        }
+    }
+    for (int n = 1; n <= FORM_LINES; ++n) {
+        if (filled[n].size() != FORM_COLUMNS) broken("a filled line of another length");
+        for (int column = 1; column <= FORM_COLUMNS; ++column) {
+            bool inField = false;
+            for (const FormField& field : fields) {
+                inField = inField || (field.line == n && column >= field.column && column < field.column + field.width);
+            }
+            if (!inField && filled[n][column - 1] != form[n][column - 1]) broken("a fill outside its field");
+        }
+    }
+    return 0;
+}
