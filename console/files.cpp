@@ -112,7 +112,7 @@ mode_t newFileMode() {
 // write access (root included): the rename would replace it regardless.
 void checkWritable(const std::string& path, const struct stat& status) {
     constexpr std::string_view where = "opening a file for writing";
-    if ((status.st_mode & 0222) == 0) failService(PATH_FILE_ACCESS_ERROR, where);
+    if ((status.st_mode & 0222) == 0) failService(PATH_FILE_ACCESS_ERROR, where, EACCES);
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         failFromErrno(errno, FileOperation::Writing, path, where);
     }
@@ -230,7 +230,7 @@ void openForWriting(std::string_view name) {
         if (errno != ENOENT) failFromErrno(errno, FileOperation::Writing, path, where);
         startReplacing(path, nullptr);
     } else if (S_ISDIR(status.st_mode)) {
-        failService(PATH_FILE_ACCESS_ERROR, where);
+        failService(PATH_FILE_ACCESS_ERROR, where, EISDIR);
     } else if (S_ISREG(status.st_mode)) {
         checkWritable(path, status);
         startReplacing(path, &status);
@@ -267,7 +267,7 @@ void openForReading(std::string_view name) {
     // device could block, or act on the device.
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) failFromErrno(errno, FileOperation::Reading, path, where);
-    if (!S_ISREG(status.st_mode)) failService(PATH_FILE_ACCESS_ERROR, where);
+    if (!S_ISREG(status.st_mode)) failService(PATH_FILE_ACCESS_ERROR, where, S_ISDIR(status.st_mode) ? EISDIR : 0);
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
     // The name may have been replaced between the look and the open.

@@ -1,12 +1,17 @@
 // The printer stream on Linux: a device or file opened for appending, or a
 // shell command fed through a pipe, written without blocking so that a
 // printer that stops taking bytes fails after a time instead of hanging.
+// Every wait also wakes for an ending signal, which stops the job at once.
 #include "console/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +22,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
+#include "console/file_names.h"
 #include "console/pipe_write.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 
 extern char** environ;
 
@@ -32,19 +38,34 @@ using std::chrono::milliseconds;
 constexpr int UNLIMITED_WIDTH = 255;
 constexpr int WIDTH_AT_START = 80;
 constexpr milliseconds LONGEST_WAIT{30'000};
-// How long a command that has been killed may take to be gone.
+// How long a command asked to stop may take before it is killed, and how
+// long a killed one may take to be gone.
+constexpr milliseconds STOPPING_WAIT{300};
 constexpr milliseconds REAPING_WAIT{2'000};
+// The step of a wait that no descriptor can end: a driver that is busy
+// although poll says it is ready, a command on a system without pidfd.
+constexpr milliseconds RETRY_STEP{20};
 
 constexpr std::string_view DEFAULT_DEVICES[] = {"/dev/usb/lp0", "/dev/lp0"};
+constexpr std::string_view DEVICE_DIRECTORY = "/dev";
 
 int printerWidth = WIDTH_AT_START;
 
-// The open stream: the descriptor the bytes go to, the command reading them
-// when jobs go to a command, and the printable bytes sent since the last
-// carriage return.
+// The open stream: the descriptor the bytes go to and the printable bytes
+// sent since the last carriage return. For a device or file, its path and
+// whether it is a regular file; for a command, the command, a descriptor
+// that becomes readable when it ends (-1 where the system has none), its
+// status once it has ended, and the program's own reading end of the pipe,
+// through which the bytes the command left unread are counted.
 struct PrinterStream {
     int fd = -1;
+    std::string path;
+    bool regularFile = false;
     pid_t command = -1;
+    int commandEnd = -1;
+    bool ended = false;
+    int status = 0;
+    int unread = -1;
     int column = 0;
 };
 
@@ -73,12 +94,26 @@ int openFailure(int error) {
     }
 }
 
-int writeFailure(int error) {
+// Fails a write: a printer file fails as any file does (a full disk, a file
+// size limit); a device or a command by what a printer reports.
+[[noreturn]] void failWrite(int error) {
+    constexpr std::string_view where = "sending to the printer";
+    if (printer.regularFile) failFromErrno(error, FileOperation::Writing, printer.path, where);
     switch (error) {
-    case ENOSPC: return OUT_OF_PAPER;
-    case ETIMEDOUT: return DEVICE_TIMEOUT;
-    default: return DEVICE_FAULT;  // EIO, EPIPE from a command that stopped reading, ...
+    case ENOSPC: failService(OUT_OF_PAPER, where);
+    case ETIMEDOUT: failService(DEVICE_TIMEOUT, where);
+    default: failService(DEVICE_FAULT, where);  // EIO, EPIPE from a command that stopped reading, ...
     }
+}
+
+// Whether the path names something in the device directory, which is
+// never made into a file: a printer there that is missing is unavailable.
+bool inDeviceDirectory(const std::string& path) {
+    char* directory = realpath(directoryOf(path).c_str(), nullptr);
+    if (directory == nullptr) return false;
+    const std::string resolved(directory);
+    free(directory);
+    return resolved == DEVICE_DIRECTORY || resolved.starts_with(std::string(DEVICE_DIRECTORY) + "/");
 }
 
 // Opens a device or file for appending, without waiting for it: a printer
@@ -88,13 +123,18 @@ void openPath(const std::string& path, bool create) {
     if (create) flags |= O_CREAT;
     const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) failService(openFailure(errno), "opening the printer " + path);
+    struct stat status {};
     printer.fd = fd;
+    printer.path = path;
+    printer.regularFile = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Starts the command under the shell with its standard input on a pipe. Its
 // output is dropped, since the terminal belongs to the editor; it runs in a
 // process group of its own, so that stopping it stops its children too, and
-// with SIGPIPE at its default, whatever the editor does with that signal.
+// with SIGPIPE and SIGXFSZ at their defaults, whatever the editor does with
+// those signals. The editor keeps a reading end of the pipe, which tells at
+// the end of the job whether the command took every byte.
 void startCommand(const std::string& command) {
     if (command.find_first_not_of(" \t") == std::string::npos) {
         failService(DEVICE_UNAVAILABLE, "starting the printer command");
@@ -113,10 +153,11 @@ void startCommand(const std::string& command) {
     sigset_t noSignals;
     sigemptyset(&noSignals);
     posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    sigset_t writeSignals;
+    sigemptyset(&writeSignals);
+    sigaddset(&writeSignals, SIGPIPE);
+    sigaddset(&writeSignals, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &writeSignals);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
@@ -128,26 +169,29 @@ void startCommand(const std::string& command) {
     const int failure = posix_spawn(&pid, "/bin/sh", &actions, &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    close(ends[0]);
     if (failure != 0) {
+        close(ends[0]);
         close(ends[1]);
         failService(DEVICE_UNAVAILABLE, "starting the printer command " + command);
     }
+    setCommandGroup(pid);
     fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
     printer.fd = ends[1];
+    printer.unread = ends[0];
     printer.command = pid;
+    printer.commandEnd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
 // Opens the stream where FORMEDIT_PRINTER says, or on the first printer
-// device there is. Only a path the user named is created when it is missing:
-// a device node is never made into a file.
+// device there is. Only a path the user named outside the device directory
+// is created when it is missing: a device node is never made into a file.
 void openPrinterStream() {
     const char* named = std::getenv("FORMEDIT_PRINTER");
     const std::string destination = named == nullptr ? std::string() : std::string(named);
     if (destination.starts_with('|')) {
         startCommand(destination.substr(1));
     } else if (!destination.empty()) {
-        openPath(destination, true);
+        openPath(destination, !inDeviceDirectory(destination));
     } else {
         const auto present = std::find_if(std::begin(DEFAULT_DEVICES), std::end(DEFAULT_DEVICES),
                                           [](std::string_view path) { return access(path.data(), F_OK) == 0; });
@@ -155,11 +199,64 @@ void openPrinterStream() {
     }
 }
 
+// Reaps the command if it has ended; true once it has, with its status kept.
+bool commandHasEnded() {
+    if (printer.ended) return true;
+    int status = 0;
+    const pid_t reaped = waitpid(printer.command, &status, WNOHANG);
+    if (reaped == printer.command || (reaped < 0 && errno == ECHILD)) {
+        // A command reaped elsewhere has ended, and its status is unknown.
+        printer.ended = true;
+        printer.status = reaped == printer.command ? status : 0;
+    }
+    return printer.ended;
+}
+
+// What ended a wait of the printer stream.
+enum class WaitEnd { Ready, CommandEnded, TimedOut, Signal };
+
+// Waits at most the time allowed for the events on the descriptor (none
+// when it is -1), for the end of the command while there is one, and, when
+// watchSignals is true, for an ending signal. It blocks in poll, in steps
+// only where the system cannot tell the command's end.
+WaitEnd waitFor(int fd, short events, milliseconds allowed, bool watchSignals) {
+    const Clock::time_point deadline = Clock::now() + allowed;
+    const bool watchCommand = printer.command >= 0;
+    for (;;) {
+        if (watchSignals && endingSignal() != 0) return WaitEnd::Signal;
+        if (watchCommand && commandHasEnded()) return WaitEnd::CommandEnded;
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+        if (left <= milliseconds{0}) return WaitEnd::TimedOut;
+        const milliseconds step = watchCommand && printer.commandEnd < 0 ? std::min(left, RETRY_STEP) : left;
+        pollfd fds[3] = {
+            {fd, events, 0},
+            {watchCommand ? printer.commandEnd : -1, POLLIN, 0},
+            {watchSignals ? endingSignalDescriptor() : -1, POLLIN, 0},
+        };
+        const int ready = poll(fds, 3, static_cast<int>(step.count()));
+        if (ready < 0 && errno != EINTR) return WaitEnd::TimedOut;
+        if (fd >= 0 && fds[0].revents != 0) return WaitEnd::Ready;
+    }
+}
+
+// A wait inside a job: an ending signal stops the job at once and ends the
+// program, whose way out then rescues the form.
+WaitEnd waitInJob(int fd, short events, milliseconds allowed) {
+    const WaitEnd end = waitFor(fd, events, allowed, true);
+    if (end == WaitEnd::Signal) {
+        closePrinterStream();
+        endForSignal();
+    }
+    return end;
+}
+
 // Sends every byte, waiting while the printer is busy. The time allowed
 // starts again with every byte it takes. A driver that cannot tell when it
 // will take more (poll says ready, the write says busy) is tried again after
-// a short sleep rather than in a tight loop.
+// a short pause rather than in a tight loop. A command that ends before it
+// has taken the job is a fault.
 void sendBytes(std::string_view bytes) {
+    constexpr std::string_view where = "sending to the printer";
     const milliseconds timeout = printerTimeout();
     Clock::time_point deadline = Clock::now() + timeout;
     bool pollSaidReady = false;
@@ -172,46 +269,29 @@ void sendBytes(std::string_view bytes) {
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) failService(writeFailure(errno), "sending to the printer");
+        if (errno != EAGAIN && errno != EWOULDBLOCK) failWrite(errno);
 
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left <= milliseconds{0}) failService(DEVICE_TIMEOUT, "sending to the printer");
-        if (pollSaidReady) {
-            std::this_thread::sleep_for(std::min(left, milliseconds{20}));
-            pollSaidReady = false;
-        } else {
-            pollfd waiting{printer.fd, POLLOUT, 0};
-            pollSaidReady = poll(&waiting, 1, static_cast<int>(left.count())) > 0;
-        }
+        if (left <= milliseconds{0}) failService(DEVICE_TIMEOUT, where);
+        const WaitEnd end = pollSaidReady ? waitInJob(-1, 0, std::min(left, RETRY_STEP))
+                                          : waitInJob(printer.fd, POLLOUT, left);
+        if (end == WaitEnd::CommandEnded) failService(DEVICE_FAULT, where);
+        pollSaidReady = end == WaitEnd::Ready;
     }
 }
 
-// Waits at most the given time for the command to end; true with its status
-// once it has ended.
-bool commandEnded(pid_t command, milliseconds allowed, int& status) {
-    const Clock::time_point deadline = Clock::now() + allowed;
-    milliseconds pause{1};
-    for (;;) {
-        const pid_t ended = waitpid(command, &status, WNOHANG);
-        if (ended == command) return true;
-        if (ended < 0 && errno != EINTR) {
-            // Reaped elsewhere: it has ended, and its status is unknown.
-            status = 0;
-            return true;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<milliseconds>(deadline - now)));
-        pause = std::min(pause * 2, milliseconds{20});
-    }
-}
-
-// Kills the command and everything it started, and reaps it.
-void stopCommand(pid_t command) {
+// Stops the command and everything it started: asked first, so that it can
+// clean up after itself (formedit-pdf removes its unfinished PDF), then
+// killed, and reaped.
+void stopCommand() {
+    const pid_t command = printer.command;
+    kill(-command, SIGTERM);
+    const bool ended = waitFor(-1, 0, STOPPING_WAIT, false) == WaitEnd::CommandEnded;
     kill(-command, SIGKILL);
-    kill(command, SIGKILL);
-    int status = 0;
-    commandEnded(command, REAPING_WAIT, status);
+    if (!ended) {
+        kill(command, SIGKILL);
+        waitFor(-1, 0, REAPING_WAIT, false);
+    }
 }
 
 }  // namespace
@@ -251,21 +331,28 @@ void printerWriteLine(std::string_view text) {
 
 void endPrinterJob() {
     if (printer.command < 0) return;
-    const pid_t command = printer.command;
+    constexpr std::string_view where = "waiting for the printer command";
+    // Closing the pipe tells the command that the job is whole.
     close(printer.fd);
-    printer = PrinterStream{};
-    int status = 0;
-    if (!commandEnded(command, printerTimeout(), status)) {
-        stopCommand(command);
-        failService(DEVICE_TIMEOUT, "waiting for the printer command");
+    printer.fd = -1;
+    if (waitInJob(-1, 0, printerTimeout()) != WaitEnd::CommandEnded) {
+        closePrinterStream();
+        failService(DEVICE_TIMEOUT, where);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failService(DEVICE_FAULT, "waiting for the printer command");
-    }
+    int unread = 0;
+    if (ioctl(printer.unread, FIONREAD, &unread) != 0) unread = 0;
+    const int status = printer.status;
+    closePrinterStream();
+    if (unread > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failService(DEVICE_FAULT, where);
 }
 
 void closePrinterStream() {
-    if (printer.command >= 0) stopCommand(printer.command);
-    if (printer.fd >= 0) close(printer.fd);
+    if (printer.command >= 0) {
+        if (!printer.ended) stopCommand();
+        setCommandGroup(0);
+    }
+    for (const int fd : {printer.fd, printer.unread, printer.commandEnd}) {
+        if (fd >= 0) close(fd);
+    }
     printer = PrinterStream{};
 }

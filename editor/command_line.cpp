@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/cp437.h"
 #include "console/file_names.h"
 
 #ifndef FORMEDIT_VERSION
@@ -259,5 +260,6 @@ std::string usageText() {
 std::string versionText() { return "formedit " FORMEDIT_VERSION "\n"; }
 
 std::string usageErrorText(const std::string& problem) {
-    return "formedit: " + problem + "\nTry 'formedit --help' for more information.\n";
+    // The problem quotes the arguments, which may hold anything.
+    return "formedit: " + shownPath(problem) + "\nTry 'formedit --help' for more information.\n";
 }

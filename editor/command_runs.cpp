@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/cp437.h"
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/printer.h"
@@ -49,7 +50,7 @@ Failure failureOf(Work work) {
     try {
         work();
     } catch (const ServiceError& error) {
-        failure = {error.number, error.what()};
+        failure = {error.number, failureText(error)};
         try {
             closeAllFiles();
         } catch (const ServiceError&) {
@@ -59,7 +60,7 @@ Failure failureOf(Work work) {
 }
 
 int report(const std::string& name, const Failure& failure) {
-    std::fprintf(stderr, "formedit: %s: %s\n", name.c_str(), failure.message.c_str());
+    writeErrorLine("formedit: " + name + ": " + failure.message);
     return FAILURE_STATUS;
 }
 
@@ -104,13 +105,10 @@ int exportForm(const std::string& name) {
 }
 
 // Reads at most TEXT_LIMIT bytes of the text file.
-Failure readText(const std::string& path, std::string& text) {
-    const auto failure = [&path](int error) {
-        const int number = failureNumber(error, FileOperation::Reading, path);
-        return Failure{number, std::string(serviceErrorMessage(number))};
-    };
+void readText(const std::string& path, std::string& text) {
+    constexpr std::string_view where = "reading a text";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(errno);
+    if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
     char buffer[4096];
     while (text.size() < TEXT_LIMIT) {
         const ssize_t n = read(fd, buffer, std::min(sizeof buffer, TEXT_LIMIT - text.size()));
@@ -118,21 +116,23 @@ Failure readText(const std::string& path, std::string& text) {
         if (n < 0) {
             const int error = errno;
             close(fd);
-            return failure(error);
+            failFromErrno(error, FileOperation::Reading, path, where);
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-    return {};
 }
 
 int importForm(const std::string& textName, const std::string& formFile) {
     std::string text;
-    if (const Failure failed = readText(textName, text); failed.number != 0) return report(textName, failed);
+    if (const Failure failed = failureOf([&] { readText(textName, text); }); failed.number != 0) {
+        return report(textName, failed);
+    }
     const TextProblem problem = formFromText(text, FormBuffer);
     if (problem.line != 0) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", textName.c_str(), problem.line, problem.column, problem.reason.c_str());
+        writeErrorLine(textName + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " +
+                       problem.reason);
         return FAILURE_STATUS;
     }
     EditorState.formFileName = formName(formFile);
@@ -173,6 +173,10 @@ int runWithoutScreen(const CommandLine& line) {
         assert(false && "not a run without the screen");
         return FAILURE_STATUS;
     }
+}
+
+void writeErrorLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", shownPath(line).c_str());
 }
 
 int writeStandardOutput(const std::string& text) {

@@ -267,15 +267,20 @@ TEST_F(CommandLineRun, EachRefusedImportNamesLineAndColumnAndLeavesTheFormFileAl
 TEST_F(CommandLineRun, AFormOrTextThatCannotBeReadOrWrittenIsNamedWithItsMessage) {
     writeBytes("t.txt", "text\n");
     writeBytes("a.frm", formFile());
+    writeBytes("locked.frm", formFile());
+    std::filesystem::permissions("locked.frm", std::filesystem::perms::owner_read);
     std::filesystem::create_directory("folder");
+    // Where the editor's table has only "Path/File access error", the
+    // operating system's words say which it is.
     const std::vector<UsageCase> cases = {
         {{"--export", "missing.frm"}, "formedit: missing.frm: File not found"},
         {{"--export", "nowhere/a.frm"}, "formedit: nowhere/a.frm: Path not found"},
-        {{"--export", "folder"}, "formedit: folder: Path/File access error"},
+        {{"--export", "folder"}, "formedit: folder: Is a directory"},
         {{"--import", "missing.txt", "a.frm"}, "formedit: missing.txt: File not found"},
-        {{"--import", "folder", "a.frm"}, "formedit: folder: Path/File access error"},
+        {{"--import", "folder", "a.frm"}, "formedit: folder: Is a directory"},
         {{"--import", "t.txt", "nowhere/b.frm"}, "formedit: nowhere/b.frm: Path not found"},
-        {{"--import", "t.txt", "folder"}, "formedit: folder: Path/File access error"},
+        {{"--import", "t.txt", "folder"}, "formedit: folder: Is a directory"},
+        {{"--import", "t.txt", "locked.frm"}, "formedit: locked.frm: Permission denied"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun failed = run(c.arguments);

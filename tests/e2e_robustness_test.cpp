@@ -5,7 +5,9 @@
 // ending signal rescues an edited form; a stop from outside and its continue
 // give raw mode and the screen back. Each run starts in a fresh directory
 // with a home of its own, so rescue files never meet.
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -93,18 +95,28 @@ protected:
     }
 
     // An edited form, then a print job to a command that takes nothing,
-    // which keeps the editor busy for the seconds allowed; the signal comes
-    // twice meanwhile.
-    void signalTwiceWhileBusy(PtyTerminal& term, int signal, const std::string& seconds) {
-        setenv("FORMEDIT_PRINTER", "|exec sleep 10", 1);
-        setenv("FORMEDIT_PRINTER_TIMEOUT", seconds.c_str(), 1);
+    // ignores termination and hangup, and writes its process number into
+    // printer.pid beside the working directory; the editor would wait 30
+    // seconds for it. The signals come meanwhile, the given time apart.
+    void signalsWhileBusy(PtyTerminal& term, const std::vector<int>& signals, std::chrono::milliseconds apart) {
+        const std::string command =
+            "|trap '' TERM HUP; echo $$ > " + (scratch.path() / "printer.pid").string() + "; exec sleep 1000";
+        setenv("FORMEDIT_PRINTER", command.c_str(), 1);
         start(term);
         drawBox(term);
         term.send("p\r\r\r\r");
         ASSERT_TRUE(term.waitForText(25, "Now printing..."));
-        term.sendSignal(signal);
-        term.pump(100ms);
-        term.sendSignal(signal);
+        ASSERT_TRUE(term.waitUntil([&] { return fs::exists(scratch.path() / "printer.pid"); }));
+        for (std::size_t k = 0; k < signals.size(); ++k) {
+            if (k > 0) term.pump(apart);
+            term.sendSignal(signals[k]);
+        }
+    }
+
+    // Whether the printer command has been stopped and reaped.
+    bool printerCommandGone() const {
+        const int pid = std::atoi(readBytes((scratch.path() / "printer.pid").string()).c_str());
+        return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
     }
 
     static std::string statusOf(const PtyTerminal& term) { return term.rowText(25).substr(69, 10); }
@@ -333,7 +345,16 @@ TEST_P(EndingSignalRescue, LeavesTheEditedFormInANewFileAndTheTerminalSane) {
     EXPECT_NE(shown.find(said), std::string::npos) << "the line on standard error names the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRescue, ::testing::Values(SIGHUP, SIGTERM, SIGINT));
+// Every signal whose default would end the program, the real-time ones
+// at both ends of their range.
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRescue,
+                         ::testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                             if (info.param == SIGRTMIN) return std::string("RTMIN");
+                             if (info.param == SIGRTMAX) return std::string("RTMAX");
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
     PtyTerminal term(25, 80);
@@ -344,15 +365,39 @@ TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
     EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
 }
 
-TEST_F(Robustness, AHangupThatComesTwiceWhileBusyStillRescuesTheForm) {
-    // The shell and the kernel both send one; the second must not end the
-    // program before it has rescued the form, a second later.
+// Ending signals while a print job waits for a command that takes nothing:
+// the job stops at once, its command with it, and the form is rescued
+// before the program ends, however many signals follow the first.
+struct BusySignalsCase {
+    const char* story;
+    std::vector<int> signals;
+    std::chrono::milliseconds apart;
+};
+
+class SignalsWhileBusy : public Robustness, public ::testing::WithParamInterface<BusySignalsCase> {};
+
+TEST_P(SignalsWhileBusy, StopTheJobAtOnceAndStillRescueTheForm) {
     PtyTerminal term(25, 80);
-    signalTwiceWhileBusy(term, SIGHUP, "1");
-    EXPECT_EQ(term.waitExit(std::chrono::seconds(10)), 128 + SIGHUP);
+    signalsWhileBusy(term, GetParam().signals, GetParam().apart);
+    EXPECT_EQ(term.waitExit(std::chrono::seconds(5)), 128 + GetParam().signals.front());
     EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
+    EXPECT_TRUE(printerCommandGone());
     EXPECT_TRUE(term.modesAsBefore());
+    EXPECT_FALSE(term.altScreen());
+    EXPECT_TRUE(term.cursorVisible());
 }
+
+// A command that ignores termination is killed after a short grace: a
+// second signal 0.1 s after the first comes while the job is being
+// stopped, before the rescue.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalsWhileBusy,
+    ::testing::Values(BusySignalsCase{"one_termination", {SIGTERM}, 0ms},
+                      BusySignalsCase{"two_terminations", {SIGTERM, SIGTERM}, 500ms},
+                      BusySignalsCase{"a_hangup_then_a_termination", {SIGHUP, SIGTERM}, 500ms},
+                      BusySignalsCase{"a_second_termination_while_the_job_stops", {SIGTERM, SIGTERM}, 100ms},
+                      BusySignalsCase{"a_second_hangup_while_the_job_stops", {SIGHUP, SIGHUP}, 100ms}),
+    [](const auto& info) { return std::string(info.param.story); });
 
 TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
     PtyTerminal term(25, 80);
@@ -361,18 +406,6 @@ TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
     EXPECT_EQ(term.waitExit(), 128 + SIGHUP);
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_TRUE(fs::is_empty(home));
-}
-
-TEST_F(Robustness, ASecondTerminationWhileBusyEndsAtOnceWithTheTerminalRestored) {
-    PtyTerminal term(25, 80);
-    signalTwiceWhileBusy(term, SIGTERM, "10");
-    // Long before the job's ten seconds are up, and without the rescue that
-    // the way out through the main loop would make.
-    EXPECT_EQ(term.waitExit(std::chrono::seconds(5)), 128 + SIGTERM);
-    EXPECT_TRUE(fs::is_empty(work));
-    EXPECT_TRUE(term.modesAsBefore());
-    EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
 }
 
 // A stop from outside: SIGSTOP, which the program never sees, or SIGTSTP,
