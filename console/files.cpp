@@ -15,6 +15,7 @@
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -181,8 +182,14 @@ void finishWriting() {
     if (error != 0) failFromErrno(error, FileOperation::Writing, path, where);
 }
 
-// Fills the buffer from the file; false at its physical end.
+// Fills the buffer from the file; false at its physical end. A long read
+// (a huge file of NUL bytes, say) gives way to an ending signal: the file
+// is closed and the program ends, rescuing the form as it was.
 bool refillBuffer() {
+    if (endingSignal() != 0) {
+        discardChannel();
+        endForSignal();
+    }
     for (;;) {
         const ssize_t count = read(Channel.fd, Channel.buffer.data(), BUFFER_SIZE);
         if (count < 0 && errno == EINTR) continue;

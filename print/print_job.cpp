@@ -33,9 +33,11 @@ std::array<std::string, 256> characterTranslation() {
     return printed;
 }
 
-// The printer's failure and a wait for a key.
+// The printer's failure and a wait for a key. A printer file on a full disk
+// says so in the words of the disk dialogues.
 void reportPrinterError(int number) {
-    showMessageAndWait("Printer error: " + std::string(serviceErrorMessage(number)) + ".  Press <ANY KEY> ");
+    const std::string reason = number == DISK_FULL ? "Disk is full" : std::string(serviceErrorMessage(number));
+    showMessageAndWait("Printer error: " + reason + ".  Press <ANY KEY> ");
 }
 
 }  // namespace

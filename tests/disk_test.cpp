@@ -365,6 +365,22 @@ struct HandlerCase {
     std::string message;
 };
 
+TEST_F(DiskTest, AListingThatFailsBeforeAnyNameWasTypedNamesItsMask) {
+    // The current directory is deleted under the editor: the listing of an
+    // absolute mask cannot name the directory it stands in.
+    std::filesystem::create_directory("gone");
+    std::filesystem::create_directory("kept");
+    const std::string mask = (scratch.path() / "kept" / "*.frm").string();
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(scratch.path() / "gone");
+    const bool ran = run(Script().disk("d").answer(mask));
+    std::filesystem::current_path(scratch.path());
+    EXPECT_TRUE(ran);
+    // A long temporary directory may shorten the mask from the left.
+    EXPECT_NE(messageRow().find("/kept/*.frm <- Invalid path. " + PRESS_ANY_KEY), std::string::npos) << messageRow();
+    EXPECT_NE(messageRow().substr(0, 3), " <-") << messageRow();
+}
+
 TEST_F(DiskTest, TheHandlerNamesTheFormFileOrShowsTheNumber) {
     const std::vector<HandlerCase> cases = {
         {53, "form.frm not found. "},          {61, "Disk is full. "},

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -406,6 +407,57 @@ TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
     EXPECT_EQ(term.waitExit(), 128 + SIGHUP);
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_TRUE(fs::is_empty(home));
+}
+
+TEST_F(Robustness, ASignalDuringALongLoadEndsItAndRescuesTheForm) {
+    // 8 GB of nothing but NUL bytes, which the loader drops: a read of
+    // half a minute without a line.
+    writeBytes((work / "huge.frm").string(), "");
+    fs::resize_file(work / "huge.frm", 8ull << 30);
+    PtyTerminal term(25, 80);
+    start(term);
+    drawBox(term);
+    term.send("dd\rl\r");
+    ASSERT_TRUE(term.waitForText(25, "Form has been edited."));
+    term.send("\x1b[C\rhuge.frm\r");
+    ASSERT_TRUE(term.waitForText(25, "Loading huge.frm"));
+    term.pump(200ms);
+    term.sendSignal(SIGTERM);
+    EXPECT_EQ(term.waitExit(std::chrono::seconds(3)), 128 + SIGTERM);
+    // The load had named the form: the rescue goes beside that name.
+    EXPECT_EQ(readBytes((work / "huge.frm.save").string()), boxFormBytes());
+    EXPECT_TRUE(term.modesAsBefore());
+}
+
+TEST_F(Robustness, ASaveBeyondTheFileSizeLimitIsADiskFullAndTheEditorGoesOn) {
+    writeBytes((work / "order.frm").string(), "the old form");
+    PtyTerminal term(25, 80);
+    // The editor starts with a limit of 4096 bytes on the files it
+    // writes; the form takes 4510.
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const rlimit limited{4096, unlimited.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    term.start(FORMEDIT_BINARY, "xterm-256color", "C.UTF-8", StartPlace{work.string(), home.string()});
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    drawBox(term);
+    term.send("dd\rs\r");
+    ASSERT_TRUE(term.waitForText(25, "Save filename: "));
+    term.send("order.frm\r");
+    ASSERT_TRUE(term.waitForText(25, "order.frm exists, overwrite it?"));
+    term.send("\x1b[C\r");
+    EXPECT_TRUE(term.waitForText(25, "Disk is full. Press any key to continue.")) << term.rowText(25);
+    term.send("k");
+    EXPECT_TRUE(term.waitForText(25, "Use order.frm for save ?")) << term.rowText(25);
+    EXPECT_EQ(readBytes((work / "order.frm").string()), "the old form");
+    EXPECT_EQ(namesIn(work), (std::set<std::string>{"order.frm"})) << "no part of the new file is left";
+    term.send("\x1b");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_TRUE(term.modesAsBefore());
+    EXPECT_FALSE(term.altScreen());
 }
 
 // A stop from outside: SIGSTOP, which the program never sees, or SIGTSTP,
