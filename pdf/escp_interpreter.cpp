@@ -16,6 +16,7 @@ constexpr int TEN_CPI = 36;             // 1/10 inch
 constexpr int TWELVE_CPI = 30;          // 1/12 inch
 constexpr int DEFAULT_SPACING = 60;     // 1/6 inch
 constexpr int EIGHTH_INCH_SPACING = 45; // 1/8 inch
+constexpr int NARROWEST_CHARACTER = 18;  // condensed 12 cpi: 20 cpi
 
 constexpr std::uint8_t ESC = 27;
 
@@ -176,7 +177,7 @@ int bitImageColumnBytes(std::uint8_t mode) {
 
 int characterWidth(const EscpPrinter& printer) {
     if (!printer.condensed) return printer.pitchWidth;
-    return printer.pitchWidth == TEN_CPI ? 21 : 18;  // 17.14 and 20 cpi
+    return printer.pitchWidth == TEN_CPI ? 21 : NARROWEST_CHARACTER;  // 17.14 and 20 cpi
 }
 
 void resetSettings(EscpPrinter& printer) {
@@ -192,6 +193,7 @@ void resetSettings(EscpPrinter& printer) {
 void finishPage(EscpPrinter& printer) {
     printer.finishedPages.push_back(std::move(printer.page));
     printer.page = PrintedPage{};
+    printer.pageMarks.clear();
     printer.pageUsed = false;
     printer.line = 0;
     printer.column = 0;
@@ -216,23 +218,52 @@ void lineFeed(EscpPrinter& printer) {
     printer.column = 0;
 }
 
+// A character on the page as one number: its cell (place, width and line
+// spacing), its code and its attributes, in fields wide enough for every
+// value a sheet and the commands allow. Two characters with one number
+// look the same on paper.
+std::uint64_t markOf(const EscpPrinter& printer, int width, std::uint8_t code) {
+    std::uint64_t mark = static_cast<std::uint16_t>(printer.column);
+    mark = mark << 16 | static_cast<std::uint16_t>(printer.line);
+    mark = mark << 6 | static_cast<std::uint64_t>(width & 0x3F);
+    mark = mark << 11 | static_cast<std::uint64_t>(printer.lineSpacing & 0x7FF);
+    mark = mark << 8 | code;
+    mark = mark << 2 | static_cast<std::uint64_t>(printer.script);
+    mark = mark << 1 | static_cast<std::uint64_t>(printer.quality);
+    mark = mark << 1 | (printer.bold ? 1u : 0u);
+    return mark << 1 | (printer.underline ? 1u : 0u);
+}
+
+// Puts the character on the page, unless the same one already stands there
+// with the same attributes; on a full page it is dropped.
+void addToPage(EscpPrinter& printer, int width, std::uint8_t code) {
+    const std::uint64_t mark = markOf(printer, width, code);
+    if (printer.pageMarks.contains(mark)) return;
+    if (printer.page.characters.size() >= printer.pageLimit) {
+        printer.page.charactersDropped = true;
+        return;
+    }
+    printer.pageMarks.insert(mark);
+    constexpr double inch = UNITS_PER_INCH;
+    printer.page.characters.push_back({
+        printer.column / inch,
+        printer.line / inch,
+        width / inch,
+        printer.lineSpacing / inch,
+        code,
+        printer.bold,
+        printer.underline,
+        printer.script,
+        printer.quality,
+    });
+}
+
 // Places one character; a character that would cross the right edge of the
 // sheet is cut, not wrapped, and the head moves on all the same.
 void placeCharacter(EscpPrinter& printer, std::uint8_t code) {
     const int width = characterWidth(printer);
     if (printer.column + width <= printer.printableWidth) {
-        constexpr double inch = UNITS_PER_INCH;
-        printer.page.characters.push_back({
-            printer.column / inch,
-            printer.line / inch,
-            width / inch,
-            printer.lineSpacing / inch,
-            code,
-            printer.bold,
-            printer.underline,
-            printer.script,
-            printer.quality,
-        });
+        addToPage(printer, width, code);
         printer.pageUsed = true;
     }
     if (printer.column <= printer.printableWidth) printer.column += width;
@@ -423,6 +454,8 @@ void startPrinter(EscpPrinter& printer, PaperSize paper) {
     printer = EscpPrinter{};
     printer.printableWidth = printableUnits(paper.width, HEAD_LEFT_INCHES);
     printer.printableHeight = printableUnits(paper.height, HEAD_TOP_INCHES);
+    const int cells = (printer.printableWidth / NARROWEST_CHARACTER) * (printer.printableHeight / EIGHTH_INCH_SPACING);
+    printer.pageLimit = static_cast<std::size_t>(CHARACTERS_PER_CELL * cells);
     resetSettings(printer);
 }
 
@@ -433,6 +466,7 @@ void feedPrinter(EscpPrinter& printer, std::string_view bytes) {
 void endOfStream(EscpPrinter& printer) {
     if (printer.pageUsed) finishPage(printer);
     printer.page = PrintedPage{};
+    printer.pageMarks.clear();
     printer.mode = ParseMode::Text;
 }
 
