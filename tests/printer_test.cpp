@@ -308,6 +308,18 @@ TEST_F(PrinterTest, ACommandThatTakesNothingTimesOutAndIsStopped) {
     EXPECT_TRUE(processGone(pidFile));
 }
 
+TEST_F(PrinterTest, ACommandThatIsStoppedIsAskedToEndBeforeItIsKilled) {
+    // So that formedit-pdf, say, can remove the PDF it had begun.
+    const std::string asked = directory + "/asked";
+    printTo("|trap 'echo asked > " + asked + "; exit 1' TERM; sleep 30 & wait");
+    EXPECT_EQ(failureOf([] {
+                  printerWriteLine("small job");
+                  endPrinterJob();
+              }),
+              24);
+    EXPECT_EQ(readBytes(asked), "asked\n");
+}
+
 // The SigIgn or SigBlk mask of /proc/PID/status, from the copy in the file.
 unsigned long long signalMask(const std::string& status, const std::string& field) {
     const auto at = status.find(field + ":");
