@@ -190,10 +190,23 @@ void resetSettings(EscpPrinter& printer) {
     printer.quality = PrintQuality::Draft;
 }
 
+constexpr std::size_t FIRST_MARK_SLOTS = 256;
+
+// Empties the page's table of characters for the next page. A small table
+// keeps its slots, so that a stream of short pages allocates nothing more;
+// a large one is given back.
+void forgetMarks(EscpPrinter& printer) {
+    if (printer.pageMarks.size() > FIRST_MARK_SLOTS) {
+        printer.pageMarks = std::vector<std::uint64_t>();
+    } else {
+        std::fill(printer.pageMarks.begin(), printer.pageMarks.end(), 0);
+    }
+}
+
 void finishPage(EscpPrinter& printer) {
     printer.finishedPages.push_back(std::move(printer.page));
     printer.page = PrintedPage{};
-    printer.pageMarks.clear();
+    forgetMarks(printer);
     printer.pageUsed = false;
     printer.line = 0;
     printer.column = 0;
@@ -234,16 +247,39 @@ std::uint64_t markOf(const EscpPrinter& printer, int width, std::uint8_t code) {
     return mark << 1 | (printer.underline ? 1u : 0u);
 }
 
+// The slot of the mark in the page's table: where it stands, or the empty
+// slot where it would go.
+std::uint64_t& markSlot(std::vector<std::uint64_t>& slots, std::uint64_t mark) {
+    const std::size_t mask = slots.size() - 1;
+    // Every bit of the mark reaches the low bits of its hash.
+    std::uint64_t hash = (mark ^ (mark >> 33)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (slots[at] != 0 && slots[at] != mark) at = (at + 1) & mask;
+    return slots[at];
+}
+
+// Doubles the table and puts every mark in its new slot.
+void growMarks(EscpPrinter& printer) {
+    std::vector<std::uint64_t> grown(std::max(FIRST_MARK_SLOTS, 2 * printer.pageMarks.size()), 0);
+    for (const std::uint64_t mark : printer.pageMarks) {
+        if (mark != 0) markSlot(grown, mark) = mark;
+    }
+    printer.pageMarks = std::move(grown);
+}
+
 // Puts the character on the page, unless the same one already stands there
 // with the same attributes; on a full page it is dropped.
 void addToPage(EscpPrinter& printer, int width, std::uint8_t code) {
-    const std::uint64_t mark = markOf(printer, width, code);
-    if (printer.pageMarks.contains(mark)) return;
+    const std::uint64_t mark = markOf(printer, width, code);  // never 0: a width is never 0
+    if (2 * (printer.page.characters.size() + 1) > printer.pageMarks.size()) growMarks(printer);
+    std::uint64_t& slot = markSlot(printer.pageMarks, mark);
+    if (slot == mark) return;
     if (printer.page.characters.size() >= printer.pageLimit) {
         printer.page.charactersDropped = true;
         return;
     }
-    printer.pageMarks.insert(mark);
+    slot = mark;
     constexpr double inch = UNITS_PER_INCH;
     printer.page.characters.push_back({
         printer.column / inch,
@@ -466,7 +502,7 @@ void feedPrinter(EscpPrinter& printer, std::string_view bytes) {
 void endOfStream(EscpPrinter& printer) {
     if (printer.pageUsed) finishPage(printer);
     printer.page = PrintedPage{};
-    printer.pageMarks.clear();
+    forgetMarks(printer);
     printer.mode = ParseMode::Text;
 }
 

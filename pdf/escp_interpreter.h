@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // The size of a sheet in points (1/72 inch).
@@ -107,8 +106,10 @@ struct EscpPrinter {
 
     PrintedPage page;
     bool pageUsed = false;  // a character was placed on the page since it began
-    // Every character on the page by its cell, character and attributes.
-    std::unordered_set<std::uint64_t> pageMarks;
+    // Every character on the page by its cell, character and attributes, as
+    // an open-addressing table of a power of two slots (0 for an empty
+    // one), grown when half full.
+    std::vector<std::uint64_t> pageMarks;
     std::size_t pageLimit = 0;  // the most characters a page holds
     std::vector<PrintedPage> finishedPages;
 };
