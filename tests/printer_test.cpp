@@ -60,6 +60,12 @@ protected:
         return number;
     }
 
+    // A job that any pipe holds.
+    static void sendSmallJob() {
+        printerWriteLine("small job");
+        endPrinterJob();
+    }
+
     // A job too big for any pipe to hold while nobody reads it.
     static void sendBigJob() {
         const std::string line(1000, 'x');
@@ -294,11 +300,7 @@ TEST_F(PrinterTest, ACommandThatTakesNothingTimesOutAndIsStopped) {
     printTo("|echo $$ > " + pidFile + "; exec sleep 30");
 
     // A small job fits into the pipe; the wait for the command's end fails.
-    EXPECT_EQ(failureOf([] {
-                  printerWriteLine("small job");
-                  endPrinterJob();
-              }),
-              24);
+    EXPECT_EQ(failureOf(sendSmallJob), 24);
     EXPECT_TRUE(processGone(pidFile));
 
     // A big job fills the pipe; the write fails, and closing stops it.
@@ -312,11 +314,7 @@ TEST_F(PrinterTest, ACommandThatIsStoppedIsAskedToEndBeforeItIsKilled) {
     // So that formedit-pdf, say, can remove the PDF it had begun.
     const std::string asked = directory + "/asked";
     printTo("|trap 'echo asked > " + asked + "; exit 1' TERM; sleep 30 & wait");
-    EXPECT_EQ(failureOf([] {
-                  printerWriteLine("small job");
-                  endPrinterJob();
-              }),
-              24);
+    EXPECT_EQ(failureOf(sendSmallJob), 24);
     EXPECT_EQ(readBytes(asked), "asked\n");
 }
 
