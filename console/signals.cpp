@@ -90,6 +90,15 @@ void install(int signal, bool restart) {
     if (sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
 }
 
+// Ignores the signal until the handlers are put back.
+void ignore(int signal) {
+    if (installed[signal]) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
+}
+
 void installEndingHandlers() {
     for (const int signal : FIXED_ENDING_SIGNALS) install(signal, false);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, false);
@@ -132,6 +141,9 @@ void startSignalHandling(const termios& savedModes) {
     handlerModes = savedModes;
     modesKnown = 1;
     for (const int signal : TERMINAL_SIGNALS) install(signal, true);
+    // A SIGPIPE from outside must not end the editor without its rescue;
+    // the editor's own writes to pipes fail with EPIPE.
+    ignore(SIGPIPE);
 }
 
 void startSignalHandlingWithoutTerminal() {
@@ -144,6 +156,9 @@ void stopSignalHandling() {
     closePipe(wakePipe);
     closePipe(endingPipe);
     modesKnown = 0;
+    firstEndingSignal = 0;
+    formSafe = 0;
+    commandGroup = 0;
 }
 
 void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }

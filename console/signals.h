@@ -17,14 +17,15 @@ struct SignalsNoted {
 };
 
 // Opens the pipes and installs the handlers of the ending signals and of the
-// terminal's own (stop, continue, resize); the modes are the ones a repeated
-// ending signal puts back. Throws std::runtime_error when a pipe cannot be
+// terminal's own (stop, continue, resize), and ignores SIGPIPE; the modes are
+// the ones a repeated ending signal puts back. Throws std::runtime_error when a pipe cannot be
 // made.
 void startSignalHandling(const termios& savedModes);
 // The same for a run without a terminal: the ending signals alone.
 void startSignalHandlingWithoutTerminal();
-// Puts back the handlers that were there and closes the pipes. Safe to call
-// more than once and when nothing was started.
+// Puts back the handlers that were there, closes the pipes and forgets the
+// signals that came. Safe to call more than once and when nothing was
+// started.
 void stopSignalHandling();
 
 // Ignores SIGXFSZ, so that a write past the file size limit fails with
@@ -48,7 +49,8 @@ int signalWakeDescriptor();
 // the wait at once: it throws ProgramExit with that signal.
 void takeSignals(SignalsNoted& noted);
 
-// The first ending signal since the handling started, 0 while none came.
+// The first ending signal since the handling started, 0 while none came
+// (and once the handling has stopped).
 int endingSignal();
 // A descriptor that is readable from the first ending signal on, for waits
 // other than the wait for a key (the printer's); -1 while no signal is

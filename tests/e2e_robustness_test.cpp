@@ -357,6 +357,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRescue,
                              return std::string(sigabbrev_np(info.param));
                          });
 
+TEST_F(Robustness, APipeOrFileSizeSignalFromOutsideChangesNothing) {
+    PtyTerminal term(25, 80);
+    start(term);
+    drawBox(term);
+    term.sendSignal(SIGPIPE);
+    term.sendSignal(SIGXFSZ);
+    term.send("\x1b[C");
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); })) << "the editor still takes keys";
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
 TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
     PtyTerminal term(25, 80);
     start(term);
