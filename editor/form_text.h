@@ -22,7 +22,7 @@ struct TextProblem {
 
 // Reads UTF-8 text of at most 55 lines of at most 80 characters into the
 // form lines: a byte order mark at the start is skipped, a carriage return
-// before a line feed is dropped, a short line
-// is filled with blanks, and missing lines are blank. Lines and columns of
-// a problem count characters from 1; the form lines are then unspecified.
+// before a line feed is dropped, a short line is filled with blanks, and
+// missing lines are blank. Lines and columns of a problem count characters
+// from 1; the form lines are then unspecified.
 TextProblem formFromText(std::string_view text, FormLines& form);
