@@ -124,13 +124,18 @@ void closePipe(int (&ends)[2]) {
     }
 }
 
+// Forgets the signals that came, the form's safety and the command.
+void forgetSignals() {
+    firstEndingSignal = 0;
+    formSafe = 0;
+    commandGroup = 0;
+}
+
 void startEndingSignals() {
     openPipe(wakePipe);
     openPipe(endingPipe);
     handlerRestoreLength = 0;
-    firstEndingSignal = 0;
-    formSafe = 0;
-    commandGroup = 0;
+    forgetSignals();
     installEndingHandlers();
 }
 
@@ -156,9 +161,7 @@ void stopSignalHandling() {
     closePipe(wakePipe);
     closePipe(endingPipe);
     modesKnown = 0;
-    firstEndingSignal = 0;
-    formSafe = 0;
-    commandGroup = 0;
+    forgetSignals();
 }
 
 void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
