@@ -71,6 +71,29 @@ constexpr Utf8Form UTF8_FORMS[] = {
     {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
 
+// The characters a message never shows as they are: the controls and the
+// invisible characters that change how the text around them reads.
+struct CharacterRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CharacterRange MASKED_CHARACTERS[] = {
+    {0x00, 0x1F},      // C0 controls, escape among them
+    {0x7F, 0x9F},      // DEL and the C1 controls (CSI, OSC, ...)
+    {0x061C, 0x061C},  // Arabic letter mark
+    {0x200B, 0x200F},  // zero-width characters, left-to-right and right-to-left marks
+    {0x2028, 0x202E},  // line and paragraph separators, embeddings and overrides
+    {0x2060, 0x206F},  // word joiner, invisible operators, isolates
+    {0xFEFF, 0xFEFF},  // byte order mark
+    {0xFFF9, 0xFFFB},  // interlinear annotation marks
+};
+
+bool isMasked(char32_t c) {
+    return std::any_of(std::begin(MASKED_CHARACTERS), std::end(MASKED_CHARACTERS),
+                       [c](const CharacterRange& range) { return c >= range.first && c <= range.last; });
+}
+
 }  // namespace
 
 char32_t cp437Glyph(int code) {
@@ -137,4 +160,19 @@ bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& c) {
     c = piece.character;
     i += piece.length;
     return true;
+}
+
+std::string shownPath(std::string_view name) {
+    std::string shown;
+    while (!name.empty()) {
+        const Utf8Piece piece = decodeUtf8(name);
+        const bool kept = piece.status == Utf8Status::Character && !isMasked(piece.character);
+        if (kept) {
+            shown += name.substr(0, piece.length);
+        } else {
+            shown += '?';
+        }
+        name.remove_prefix(piece.length);
+    }
+    return shown;
 }

@@ -50,3 +50,10 @@ Utf8Piece decodeUtf8(std::string_view bytes);
 // into c and moves i past it. False, with i and c unchanged, when the bytes
 // there are not a well-formed character, the text's end included.
 bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& c);
+
+// A name (or any text) in UTF-8, safe to write on a terminal in a message:
+// control characters (C0, DEL and C1), the invisible characters that
+// reorder or hide text (bidirectional controls, zero-width characters, the
+// byte order mark) and bytes that are not UTF-8 each show as "?", so that no
+// name can act on the terminal or pass for another.
+std::string shownPath(std::string_view name);

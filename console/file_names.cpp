@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -19,36 +20,45 @@ constexpr int MISSING_ENTRY = 0;
 struct ErrnoNumber {
     int error;
     int number;
+    bool stated;  // the number's message says what the error is
 };
 
 // Every errno the file services expect, and its number. Anything else is 57,
-// or 53 when a file was opened for reading.
+// or 53 when a file was opened for reading. Where the message of the number
+// does not state the error, the failure carries the errno, so that a command
+// line can tell what it was.
 constexpr std::array<ErrnoNumber, 24> ERRNO_NUMBERS = {{
-    {ENOENT, MISSING_ENTRY},
-    {ENOTDIR, 76},
-    {ELOOP, 76},
-    {EISDIR, 75},
-    {EACCES, 75},
-    {EPERM, 75},
-    {EEXIST, 75},
-    {EROFS, 70},
-    {ETXTBSY, 70},
-    {EBUSY, 70},
-    {ENOSPC, 61},
-    {EDQUOT, 61},
-    {EFBIG, 61},
-    {EMFILE, TOO_MANY_FILES},
-    {ENFILE, TOO_MANY_FILES},
-    {ENAMETOOLONG, 64},
-    {EINVAL, 64},
-    {EILSEQ, 64},
-    {ENXIO, 68},
-    {ENODEV, 68},
-    {EPIPE, 68},
-    {EIO, 57},
-    {ENOMEM, 57},
-    {ESTALE, 57},
+    {ENOENT, MISSING_ENTRY, true},
+    {ENOTDIR, 76, true},
+    {ELOOP, 76, false},
+    {EISDIR, 75, false},
+    {EACCES, 75, false},
+    {EPERM, 75, false},
+    {EEXIST, 75, false},
+    {EROFS, 70, false},
+    {ETXTBSY, 70, false},
+    {EBUSY, 70, false},
+    {ENOSPC, 61, true},
+    {EDQUOT, 61, false},
+    {EFBIG, 61, false},
+    {EMFILE, TOO_MANY_FILES, true},
+    {ENFILE, TOO_MANY_FILES, true},
+    {ENAMETOOLONG, 64, false},
+    {EINVAL, 64, false},
+    {EILSEQ, 64, false},
+    {ENXIO, 68, true},
+    {ENODEV, 68, true},
+    {EPIPE, 68, false},
+    {EIO, 57, true},
+    {ENOMEM, 57, false},
+    {ESTALE, 57, false},
 }};
+
+// Whether the message of the number the errno gives says what it is.
+bool statedByNumber(int error) {
+    return std::any_of(ERRNO_NUMBERS.begin(), ERRNO_NUMBERS.end(),
+                       [error](const ErrnoNumber& entry) { return entry.error == error && entry.stated; });
+}
 
 bool isDirectory(const std::string& path) {
     struct stat status {};
@@ -135,7 +145,7 @@ int failureNumber(int error, FileOperation operation, const std::string& path) {
 }
 
 void failFromErrno(int error, FileOperation operation, const std::string& path, std::string_view where) {
-    failService(failureNumber(error, operation, path), where);
+    failService(failureNumber(error, operation, path), where, statedByNumber(error) ? 0 : error);
 }
 
 std::string directoryOf(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ mode_t newFileMode() {
 // write access (root included): the rename would replace it regardless.
 void checkWritable(const std::string& path, const struct stat& status) {
     constexpr std::string_view where = "opening a file for writing";
-    if ((status.st_mode & 0222) == 0) failService(PATH_FILE_ACCESS_ERROR, where);
+    if ((status.st_mode & 0222) == 0) failService(PATH_FILE_ACCESS_ERROR, where, EACCES);
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         failFromErrno(errno, FileOperation::Writing, path, where);
     }
@@ -162,8 +163,14 @@ void finishWriting() {
     if (error != 0) failFromErrno(error, FileOperation::Writing, path, where);
 }
 
-// Fills the buffer from the file; false at its physical end.
+// Fills the buffer from the file; false at its physical end. A long read
+// (a huge file of NUL bytes, say) gives way to an ending signal: the file
+// is closed and the program ends, rescuing the form as it was.
 bool refillBuffer() {
+    if (endingSignal() != 0) {
+        discardChannel();
+        endForSignal();
+    }
     for (;;) {
         const ssize_t count = read(Channel.fd, Channel.buffer.data(), BUFFER_SIZE);
         if (count < 0 && errno == EINTR) continue;
@@ -210,12 +217,14 @@ void openForWriting(std::string_view name) {
     if (stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) failFromErrno(errno, FileOperation::Writing, path, where);
         startReplacing(path, nullptr);
+    } else if (S_ISDIR(status.st_mode)) {
+        failService(PATH_FILE_ACCESS_ERROR, where, EISDIR);
     } else if (S_ISREG(status.st_mode)) {
         checkWritable(path, status);
         startReplacing(path, &status);
     } else {
-        // A directory, a pipe or a device: a form goes only into a file,
-        // and opening a pipe or a device could block or act on it.
+        // A pipe or a device: a form goes only into a file, and opening a
+        // pipe or a device could block or act on it.
         failService(PATH_FILE_ACCESS_ERROR, where);
     }
 }
@@ -254,7 +263,7 @@ void openForReading(std::string_view name) {
     // device could block, or act on the device.
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) failFromErrno(errno, FileOperation::Reading, path, where);
-    if (!S_ISREG(status.st_mode)) failService(PATH_FILE_ACCESS_ERROR, where);
+    if (!S_ISREG(status.st_mode)) failService(PATH_FILE_ACCESS_ERROR, where, S_ISDIR(status.st_mode) ? EISDIR : 0);
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
     // The name may have been replaced between the look and the open.

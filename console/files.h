@@ -39,7 +39,8 @@ void writeLine(std::string_view text);
 // The next line by the reading rules: a CR ends it and one LF after it is
 // skipped; a lone LF, and a CR right after it, stay in the line; NUL bytes
 // are dropped; byte 26 ends the data. Fails with 62 when no data is left.
-// Only the first limit characters are kept, but the whole line is read.
+// Only the first limit characters are kept, but the whole line is read. An
+// ending signal ends the reading and the program (ProgramExit).
 std::string readLine(std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Writes out and closes the open file: a replaced file takes the place of

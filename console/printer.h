@@ -14,8 +14,11 @@ void setPrinterWidth(int width);
 
 // Sends the bytes in order, a line feed after every carriage return; the
 // stream opens at the first byte. Fails with 68 when there is no printer
-// there, 27 when it is out of paper, 24 when it takes no byte for the time
-// allowed, 25 for any other fault.
+// there (a path under /dev is never created), 27 when it is out of paper,
+// 24 when it takes no byte for the time allowed, 25 for any other fault; a
+// printer file fails as a file does (61 for a full disk). An ending signal
+// while the printer keeps the program waiting stops the job and ends the
+// program (ProgramExit).
 void printerWrite(std::string_view text);
 // printerWrite of the text, then a carriage return and one line feed.
 void printerWriteLine(std::string_view text);
@@ -42,11 +45,13 @@ void setPrinterCommandErrors(CommandErrors where);
 std::string printerCommandMessage();
 
 // Ends a print job. A command's pipe is closed and the command waited for,
-// so that a spooler prints the job: 25 when it ends with a non-zero status,
-// 24 when it does not end in the time allowed (it is then stopped). A device
-// or a file stays open for the next job.
+// so that a spooler prints the job: 25 when it ends with a non-zero status
+// or without having read the whole job, 24 when it does not end in the time
+// allowed (it is then stopped). A device or a file stays open for the next
+// job.
 void endPrinterJob();
 
 // Closes the stream and forgets its column. A command still taking a job is
-// stopped first, so that a broken job never reaches the spooler.
+// stopped first (asked to end, then killed, with everything it started), so
+// that a broken job never reaches the spooler.
 void closePrinterStream();

@@ -1,6 +1,7 @@
 #include "console/service_error.h"
 
 #include <array>
+#include <cstring>
 
 #include "console/program_exit.h"
 
@@ -42,7 +43,8 @@ std::string describe(int number) {
 
 }  // namespace
 
-ServiceError::ServiceError(int errorNumber) : std::runtime_error(describe(errorNumber)), number(errorNumber) {}
+ServiceError::ServiceError(int errorNumber, int systemError)
+    : std::runtime_error(describe(errorNumber)), number(errorNumber), systemError(systemError) {}
 
 std::string_view serviceErrorMessage(int number) {
     for (const ErrorText& text : ERROR_TEXTS) {
@@ -51,13 +53,17 @@ std::string_view serviceErrorMessage(int number) {
     return {};
 }
 
+std::string failureText(const ServiceError& failure) {
+    return failure.systemError != 0 ? std::strerror(failure.systemError) : failure.what();
+}
+
 ErrorHandlerScope::ErrorHandlerScope() : previous(handlerInstalled) { handlerInstalled = true; }
 
 ErrorHandlerScope::~ErrorHandlerScope() { handlerInstalled = previous; }
 
 bool errorHandlerInstalled() { return handlerInstalled; }
 
-void failService(int number, std::string_view where) {
-    if (handlerInstalled) throw ServiceError(number);
+void failService(int number, std::string_view where, int systemError) {
+    if (handlerInstalled) throw ServiceError(number, systemError);
     throw ProgramExit{1, 0, describe(number) + " in " + std::string(where)};
 }

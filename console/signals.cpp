@@ -1,6 +1,7 @@
-// The handlers of the terminal's signals and the self-pipe they write to.
-// A handler may only write to the pipe, put back the saved modes and the
-// screen, and exit; everything else happens when the wait reads the pipe.
+// The handlers of the program's signals and the pipes they write to. A
+// handler may only write to the pipes, and after the rescue end the printer
+// command, put back the saved modes and the screen, and exit; everything
+// else happens when a wait reads the pipes.
 #include "console/signals.h"
 
 #include <errno.h>
@@ -8,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -17,89 +19,157 @@
 
 namespace {
 
-// State shared with the signal handlers.
+// State shared with the signal handlers. The wake pipe carries every signal
+// to the wait for a key, which drains it; the ending pipe gets one byte at
+// the first ending signal and is never drained, so every later wait wakes.
 int wakePipe[2] = {-1, -1};
-volatile sig_atomic_t endingSignals = 0;
+int endingPipe[2] = {-1, -1};
+volatile sig_atomic_t firstEndingSignal = 0;
+volatile sig_atomic_t formSafe = 0;
+volatile sig_atomic_t commandGroup = 0;
+volatile sig_atomic_t modesKnown = 0;
 termios handlerModes{};
 char handlerRestore[256];
 volatile sig_atomic_t handlerRestoreLength = 0;
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction previousActions[std::size(HANDLED_SIGNALS)];
-bool handlersInstalled = false;
+constexpr int FIXED_ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
+                                        SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
+constexpr int TERMINAL_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-bool isEndingSignal(int signal) {
-    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+struct sigaction previousActions[NSIG];
+bool installed[NSIG] = {};
+
+// Writes the signal's number into the pipe, if it is open.
+void notePipe(const int (&ends)[2], int signal) {
+    if (ends[1] < 0) return;
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] ssize_t written = write(ends[1], &byte, 1);
 }
 
-// Wakes the wait. A second ending signal means the program is not waiting
-// and may not get there: the terminal is put back at once and the process
-// ends. A hangup is the exception: it comes more than once for one event
-// (from the shell and from the kernel), and the terminal is gone anyway, so
-// it never cuts short the way out that rescues the form.
-extern "C" void onSignal(int signal) {
-    const int savedErrno = errno;
-    const bool repeated = isEndingSignal(signal) && endingSignals > 0;
-    if (isEndingSignal(signal)) endingSignals = 1;
-    if (repeated && signal == SIGHUP) {
-        errno = savedErrno;
-        return;
-    }
-    if (repeated) {
+// Ends the process after the rescue: the command the program waited for,
+// the terminal's modes and screen, then the exit status of the first
+// ending signal.
+void endAtOnce() {
+    if (commandGroup > 0) kill(-static_cast<pid_t>(commandGroup), SIGKILL);
+    if (modesKnown) {
         tcsetattr(STDIN_FILENO, TCSANOW, &handlerModes);
         const auto length = static_cast<std::size_t>(handlerRestoreLength);
         if (length > 0) {
             [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, handlerRestore, length);
         }
-        _exit(128 + signal);
     }
-    const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] ssize_t written = write(wakePipe[1], &byte, 1);
+    _exit(128 + firstEndingSignal);
+}
+
+// The first ending signal wakes every wait. A later one comes while the
+// way out is under way: before the form is safe it changes nothing (a
+// hangup, for one, comes from the shell and from the kernel for one
+// event), after that it ends the process at once.
+extern "C" void onSignal(int signal) {
+    const int savedErrno = errno;
+    if (!isEndingSignal(signal)) {
+        notePipe(wakePipe, signal);
+    } else if (firstEndingSignal == 0) {
+        firstEndingSignal = signal;
+        notePipe(endingPipe, signal);
+        notePipe(wakePipe, signal);
+    } else if (formSafe) {
+        endAtOnce();
+    }
     errno = savedErrno;
 }
 
-void installHandlers() {
-    if (handlersInstalled) return;
+// Ending signals come without SA_RESTART: a write that a stalled terminal
+// holds up returns, and the way out can begin.
+void install(int signal, bool restart) {
+    if (installed[signal]) return;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
-        sigaction(HANDLED_SIGNALS[i], &action, &previousActions[i]);
-    }
-    handlersInstalled = true;
+    action.sa_flags = restart ? SA_RESTART : 0;
+    if (sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
+}
+
+// Ignores the signal until the handlers are put back.
+void ignore(int signal) {
+    if (installed[signal]) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
+}
+
+void installEndingHandlers() {
+    for (const int signal : FIXED_ENDING_SIGNALS) install(signal, false);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, false);
 }
 
 void restoreHandlers() {
-    if (!handlersInstalled) return;
-    for (std::size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
-        sigaction(HANDLED_SIGNALS[i], &previousActions[i], nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (installed[signal]) sigaction(signal, &previousActions[signal], nullptr);
+        installed[signal] = false;
     }
-    handlersInstalled = false;
 }
 
-void closeWakePipe() {
-    for (int& fd : wakePipe) {
+void openPipe(int (&ends)[2]) {
+    if (ends[0] < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
+    }
+}
+
+void closePipe(int (&ends)[2]) {
+    for (int& fd : ends) {
         if (fd >= 0) close(fd);
         fd = -1;
     }
 }
 
+// Forgets the signals that came, the form's safety and the command.
+void forgetSignals() {
+    firstEndingSignal = 0;
+    formSafe = 0;
+    commandGroup = 0;
+}
+
+void startEndingSignals() {
+    openPipe(wakePipe);
+    openPipe(endingPipe);
+    handlerRestoreLength = 0;
+    forgetSignals();
+    installEndingHandlers();
+}
+
 }  // namespace
 
 void startSignalHandling(const termios& savedModes) {
-    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
-    }
+    startEndingSignals();
     handlerModes = savedModes;
-    handlerRestoreLength = 0;
-    endingSignals = 0;
-    installHandlers();
+    modesKnown = 1;
+    for (const int signal : TERMINAL_SIGNALS) install(signal, true);
+    // A SIGPIPE from outside must not end the editor without its rescue;
+    // the editor's own writes to pipes fail with EPIPE.
+    ignore(SIGPIPE);
+}
+
+void startSignalHandlingWithoutTerminal() {
+    startEndingSignals();
+    modesKnown = 0;
 }
 
 void stopSignalHandling() {
     restoreHandlers();
-    closeWakePipe();
+    closePipe(wakePipe);
+    closePipe(endingPipe);
+    modesKnown = 0;
+    forgetSignals();
+}
+
+void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+bool isEndingSignal(int signal) {
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return true;
+    return std::find(std::begin(FIXED_ENDING_SIGNALS), std::end(FIXED_ENDING_SIGNALS), signal) !=
+           std::end(FIXED_ENDING_SIGNALS);
 }
 
 void setSignalRestore(std::string_view bytes) {
@@ -119,7 +189,7 @@ void takeSignals(SignalsNoted& noted) {
         if (count <= 0) break;
         for (ssize_t i = 0; i < count; ++i) {
             const int signal = signals[i];
-            if (isEndingSignal(signal)) throw ProgramExit{128 + signal, signal, {}};
+            if (isEndingSignal(signal)) endForSignal();
             if (signal == SIGTSTP) noted.stopped = true;
             if (signal == SIGCONT) noted.continued = true;
             if (signal == SIGWINCH) noted.resized = true;
@@ -127,3 +197,16 @@ void takeSignals(SignalsNoted& noted) {
         if (count < static_cast<ssize_t>(sizeof signals)) break;
     }
 }
+
+int endingSignal() { return firstEndingSignal; }
+
+int endingSignalDescriptor() { return endingPipe[0]; }
+
+void endForSignal() {
+    const int signal = firstEndingSignal;
+    throw ProgramExit{128 + signal, signal, {}};
+}
+
+void setCommandGroup(pid_t group) { commandGroup = static_cast<sig_atomic_t>(group); }
+
+void markFormSafe() { formSafe = 1; }

@@ -1,9 +1,10 @@
-// The signals of the terminal backend: interrupt, termination and hangup
-// end the program, stop and continue suspend and resume it, a resize
-// redraws. The handlers only note them in a pipe the wait polls; a repeated
-// ending signal puts the terminal back at once and ends the process.
+// The signals of the program: hangup, interrupt, termination and every other
+// signal whose default would end it rescue the form and end it; stop and
+// continue suspend and resume the terminal, a resize redraws. The handlers
+// only note them in pipes that the waits poll.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <string_view>
@@ -15,21 +16,56 @@ struct SignalsNoted {
     bool resized = false;
 };
 
-// Opens the pipe and installs the handlers; the modes are the ones a
-// repeated ending signal puts back. Throws std::runtime_error when the pipe
-// cannot be made.
+// Opens the pipes and installs the handlers of the ending signals and of the
+// terminal's own (stop, continue, resize), and ignores SIGPIPE; the modes are
+// the ones a repeated ending signal puts back. Throws std::runtime_error when a pipe cannot be
+// made.
 void startSignalHandling(const termios& savedModes);
-// Puts back the handlers that were there and closes the pipe. Safe to call
-// more than once and when nothing was started.
+// The same for a run without a terminal: the ending signals alone.
+void startSignalHandlingWithoutTerminal();
+// Puts back the handlers that were there, closes the pipes and forgets the
+// signals that came. Safe to call more than once and when nothing was
+// started.
 void stopSignalHandling();
+
+// Ignores SIGXFSZ, so that a write past the file size limit fails with
+// EFBIG, which is reported, instead of ending the program with the form.
+void ignoreFileSizeSignal();
+
+// True for the signals that end the program by way of the rescue: SIGHUP,
+// SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU, SIGPOLL, SIGPWR and the real-time signals.
+bool isEndingSignal(int signal);
 
 // The bytes a repeated ending signal writes to put the terminal's screen
 // back; bytes too many to keep are not written at all.
 void setSignalRestore(std::string_view bytes);
 
-// The end of the pipe to poll: readable when a signal was noted.
+// The end of the pipe to poll in the wait for a key: readable when a signal
+// was noted.
 int signalWakeDescriptor();
 
 // Takes the signals noted by the handlers into noted. An ending signal ends
 // the wait at once: it throws ProgramExit with that signal.
 void takeSignals(SignalsNoted& noted);
+
+// The first ending signal since the handling started, 0 while none came
+// (and once the handling has stopped).
+int endingSignal();
+// A descriptor that is readable from the first ending signal on, for waits
+// other than the wait for a key (the printer's); -1 while no signal is
+// handled, which poll passes over.
+int endingSignalDescriptor();
+// Ends the program for the ending signal that came: throws ProgramExit with
+// it, so that the way out rescues the form.
+[[noreturn]] void endForSignal();
+
+// The process group of a command the program waits for (the printer's),
+// which a repeated ending signal ends along with the program; 0 for none.
+void setCommandGroup(pid_t group);
+
+// Tells the handlers that the form is safe: rescued, or with nothing to
+// rescue. Until then a repeated ending signal changes nothing, since the
+// way out is under way; from then on it ends the process at once, with the
+// terminal put back, for a way out that a stalled terminal holds up.
+void markFormSafe();

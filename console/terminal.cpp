@@ -37,13 +37,17 @@ constexpr int CTRL_C = 3;
 // that its keys are handled with one screen update and one bell.
 constexpr std::size_t READ_SIZE = 4096;
 
+// Writes the bytes to the terminal. A write that an ending signal cut short
+// gives up, so that a stalled terminal cannot hold up the way out that
+// rescues the form.
 void writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && endingSignal() == 0) continue;
             return;
         }
+        if (static_cast<std::size_t>(written) < bytes.size() && endingSignal() != 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }

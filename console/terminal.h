@@ -24,7 +24,7 @@ public:
     ~TerminalBackend() override;
 
     // Enters the alternate screen in raw mode and installs the handling of
-    // resize, hangup, interrupt, termination, stop and continue signals.
+    // the ending signals and of resize, stop and continue.
     // Throws std::runtime_error when standard input or output is not a
     // terminal.
     void start();
@@ -39,9 +39,9 @@ public:
     // waiting, or before the next wait blocks, so the screen falls behind
     // by no more than the keys that are waiting.
     void present(const ScreenModel& screen) override;
-    // Also wakes for signals: SIGINT, SIGTERM and SIGHUP end the wait by
-    // throwing ProgramExit with that signal; a resize, or a continue after
-    // a stop, redraws (or shows the size notice) and the wait goes on.
+    // Also wakes for signals: an ending signal (isEndingSignal) ends the
+    // wait by throwing ProgramExit with that signal; a resize, or a continue
+    // after a stop, redraws (or shows the size notice) and the wait goes on.
     // While the terminal is smaller than 80 x 12 it shows a notice instead
     // of the screen and drops the keys typed, except q and Ctrl+C, which
     // throw ProgramExit with status 1.

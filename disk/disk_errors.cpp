@@ -40,7 +40,10 @@ constexpr std::array<DiskErrorText, 7> DISK_ERROR_TEXTS = {{
 
 std::string diskErrorMessage(int number) {
     const EditorRecord& s = EditorState;
-    const std::string& subject = s.listingInProgress ? s.lastTypedName : s.formFileName;
+    // A listing before any name was typed names its mask: a message always
+    // says what it is about.
+    const std::string& typed = s.lastTypedName.empty() ? s.dirMask : s.lastTypedName;
+    const std::string& subject = s.listingInProgress ? typed : s.formFileName;
     for (const DiskErrorText& entry : DISK_ERROR_TEXTS) {
         if (entry.number != number) continue;
         if (!entry.namesSubject) return std::string(entry.text);

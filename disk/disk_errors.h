@@ -12,7 +12,8 @@
 // scope has ended: shows the message of the error number with
 // reportDiskError; the end of the data is handed back to the load without a
 // message. The subject of the message is the text last typed at a file name
-// prompt while a listing runs, otherwise formFileName.
+// prompt while a listing runs (the mask when none was typed yet), otherwise
+// formFileName.
 void handleDiskError(int number);
 
 // The message of an error number as the dialogues show it, naming the

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/cp437.h"
 #include "console/file_names.h"
 #include "version_notice.h"
 
@@ -436,5 +437,6 @@ std::string usageText() {
 std::string versionText() { return "formedit " FORMEDIT_VERSION "\n" FORMEDIT_VERSION_NOTICE; }
 
 std::string usageErrorText(const std::string& problem) {
-    return "formedit: " + problem + "\nTry 'formedit --help' for more information.\n";
+    // The problem quotes the arguments, which may hold anything.
+    return "formedit: " + shownPath(problem) + "\nTry 'formedit --help' for more information.\n";
 }

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/printer.h"
@@ -58,7 +59,7 @@ Failure failureOf(Work work) {
     try {
         work();
     } catch (const ServiceError& error) {
-        failure = {error.number, error.what()};
+        failure = {error.number, failureText(error)};
         try {
             closeAllFiles();
         } catch (const ServiceError&) {
@@ -74,8 +75,8 @@ constexpr std::string_view STANDARD_INPUT = "-";
 // the file, or "printing FORM: PRINTER" for a printer's failure; advice, when
 // there is some, on a line of its own after it.
 int report(const std::string& name, const Failure& failure, const std::string& advice = {}) {
-    std::fprintf(stderr, "formedit: %s: %s\n", name.c_str(), failure.message.c_str());
-    if (!advice.empty()) std::fprintf(stderr, "formedit: %s\n", advice.c_str());
+    writeErrorLine("formedit: " + name + ": " + failure.message);
+    if (!advice.empty()) writeErrorLine("formedit: " + advice);
     return FAILURE_STATUS;
 }
 
@@ -143,20 +144,13 @@ void addFault(Faults& faults, std::string line) {
 // Writes the first FAULTS_SHOWN faults and how many more there are.
 int reportFaults(const Faults& faults) {
     const std::vector<std::string>& lines = faults.lines;
-    for (std::size_t k = 0; k < lines.size() && k < FAULTS_SHOWN; ++k) std::fprintf(stderr, "%s\n", lines[k].c_str());
-    if (lines.size() > FAULTS_SHOWN) std::fprintf(stderr, "formedit: %zu more faults\n", lines.size() - FAULTS_SHOWN);
+    for (std::size_t k = 0; k < lines.size() && k < FAULTS_SHOWN; ++k) writeErrorLine(lines[k]);
+    if (lines.size() > FAULTS_SHOWN) {
+        writeErrorLine("formedit: " + std::to_string(lines.size() - FAULTS_SHOWN) + " more faults");
+    }
     return FAILURE_STATUS;
 }
 
-// A name from the data or the command line as a message shows it: a
-// control character would act on the terminal, so it shows as "?".
-std::string shownText(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    }
-    return shown;
-}
 
 // One --set: the name as given, its key and the UTF-8 value.
 struct Setting {
@@ -172,7 +166,7 @@ std::vector<Setting> readSettings(const std::vector<std::string>& given, Faults&
     for (const std::string& text : given) {
         const std::size_t equals = text.find('=');
         const std::string name = text.substr(0, equals);
-        const std::string shown = "formedit: --set " + shownText(name) + ": ";
+        const std::string shown = "formedit: --set " + name + ": ";
         if (equals == std::string::npos) {
             addFault(faults, shown + "no '=' and value after the name");
             continue;
@@ -196,7 +190,7 @@ void fillFromSettings(FormLines& page, const std::vector<FormField>& fields, con
                       const std::string& formFile, Faults& faults) {
     std::map<std::string, std::string> values;
     for (const Setting& setting : settings) {
-        const std::string shown = "formedit: --set " + shownText(setting.name) + ": ";
+        const std::string shown = "formedit: --set " + setting.name + ": ";
         const int width = fieldWidth(fields, setting.key);
         if (width == 0) {
             addFault(faults, shown + "no such field in " + formFile);
@@ -348,18 +342,17 @@ int readAll(int fd, std::string& text, std::size_t limit) {
 }
 
 // Reads at most `limit` bytes of the file, or of standard input for "-",
-// which stays open.
+// which stays open; a failure as the system tells it.
 Failure readText(const std::string& path, std::string& text, std::size_t limit) {
-    const auto failure = [&path](int error) {
-        const int number = failureNumber(error, FileOperation::Reading, path);
-        return Failure{number, std::string(serviceErrorMessage(number))};
-    };
-    const bool input = path == STANDARD_INPUT;
-    const int fd = input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(errno);
-    const int error = readAll(fd, text, limit);
-    if (!input) close(fd);
-    return error == 0 ? Failure{} : failure(error);
+    return failureOf([&path, &text, limit] {
+        constexpr std::string_view where = "reading a text";
+        const bool input = path == STANDARD_INPUT;
+        const int fd = input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
+        const int error = readAll(fd, text, limit);
+        if (!input) close(fd);
+        if (error != 0) failFromErrno(error, FileOperation::Reading, path, where);
+    });
 }
 
 // The name the data has in messages.
@@ -380,7 +373,7 @@ std::vector<MergeColumn> mergeColumns(const CsvRow& header, const std::vector<Fo
     for (const std::string& name : header.cells) {
         MergeColumn& column = columns.emplace_back();
         const std::string key = fieldKey(name);
-        const std::string shown = where + ": field " + shownText(name) + ": ";
+        const std::string shown = where + ": field " + name + ": ";
         const int width = fieldWidth(fields, key);
         if (width == 0) {
             addFault(faults, shown + "no such field in " + formFile);
@@ -418,7 +411,7 @@ void checkRecords(std::vector<CsvRow>& rows, const std::vector<MergeColumn>& col
             if (columns[c].width == 0) continue;
             std::string codes;
             const std::string reason = fieldValue(record.cells[c], columns[c].width, codes);
-            if (!reason.empty()) addFault(faults, where + "field " + shownText(rows[0].cells[c]) + ": " + reason);
+            if (!reason.empty()) addFault(faults, where + "field " + rows[0].cells[c] + ": " + reason);
             record.cells[c] = std::move(codes);
         }
     }
@@ -555,7 +548,8 @@ int importForm(const std::string& textName, const std::string& formFile) {
     }
     const TextProblem problem = formFromText(text, FormBuffer);
     if (problem.line != 0) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", textName.c_str(), problem.line, problem.column, problem.reason.c_str());
+        writeErrorLine(textName + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " +
+                       problem.reason);
         return FAILURE_STATUS;
     }
     EditorState.formFileName = formName(formFile);
@@ -606,4 +600,8 @@ int writeStandardOutput(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
     std::fprintf(stderr, "formedit: write error: %s\n", std::strerror(errno));
     return FAILURE_STATUS;
+}
+
+void writeErrorLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", shownPath(line).c_str());
 }

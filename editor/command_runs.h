@@ -20,6 +20,10 @@ void openStartFile(const std::string& name);
 // "-" is read from standard input.
 int runWithoutScreen(const CommandLine& line);
 
+// Writes one line on standard error; every character of it that could act on
+// a terminal or hide what the line says (in a name, say) shows as "?".
+void writeErrorLine(const std::string& line);
+
 // Writes the text on standard output; the exit status, 1 with a report on
 // standard error when it could not be written whole.
 int writeStandardOutput(const std::string& text);

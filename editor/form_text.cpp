@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // The codes whose glyph is not the ASCII character itself, ordered by
 // glyph: 1-31, 127 and 128-255. Code 0 is left out: its glyph is a blank.
 using GlyphTable = std::array<std::pair<char32_t, int>, 31 + 129>;
@@ -80,6 +82,9 @@ std::string formAsText(const FormLines& form) {
 
 TextProblem formFromText(std::string_view text, FormLines& form) {
     for (int n = 1; n <= FORM_LINES; ++n) form[n] = std::string(FORM_COLUMNS, ' ');
+    // Editors on some systems start UTF-8 text with a byte order mark; it is
+    // no character of the form.
+    if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
     std::size_t i = 0;
     int line = 1;
     int column = 1;

@@ -21,11 +21,12 @@ struct TextProblem {
 };
 
 // Reads UTF-8 text of at most 55 lines of at most 80 characters into the
-// form lines: a carriage return before a line feed is dropped, a short line
-// is filled with blanks, and missing lines are blank. The glyphs of the codes
-// a form file cannot hold (10, 13, 26) are refused like characters that code
-// page 437 lacks. Lines and columns of a problem count characters from 1;
-// the form lines are then unspecified.
+// form lines: a byte order mark at the start is skipped, a carriage return
+// before a line feed is dropped, a short line is filled with blanks, and
+// missing lines are blank. The glyphs of the codes a form file cannot hold
+// (10, 13, 26) are refused like characters that code page 437 lacks. Lines
+// and columns of a problem count characters from 1; the form lines are then
+// unspecified.
 TextProblem formFromText(std::string_view text, FormLines& form);
 
 // Converts UTF-8 text into the codes a form line holds, character by

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/program_exit.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 #include "editor/command_line.h"
 #include "editor/command_runs.h"
@@ -22,7 +23,7 @@ TerminalBackend terminal;
 
 // One line on standard error, unless there is nothing to say.
 void report(const std::string& line) {
-    if (!line.empty()) std::fprintf(stderr, "formedit: %s\n", line.c_str());
+    if (!line.empty()) writeErrorLine("formedit: " + line);
 }
 
 // Ends after an unrecoverable failure: the rescue (before the terminal is
@@ -30,6 +31,7 @@ void report(const std::string& line) {
 // lines on standard error, where the shell screen shows them.
 int failWith(const char* what) {
     const std::string rescued = rescueForm();
+    markFormSafe();
     terminal.stop();
     report(what);
     report(rescued);
@@ -55,6 +57,7 @@ int runEditor(const std::vector<std::string>& files) {
             // before the terminal leaves its alternate screen.
             terminal.present(Screen);
         }
+        markFormSafe();
         terminal.stop();
         report(end.message);
         report(rescued);
@@ -67,22 +70,29 @@ int runEditor(const std::vector<std::string>& files) {
 }
 
 // A run without the screen: no terminal is touched, so a failure that ends
-// it only needs its line on standard error.
+// it only needs its line on standard error. An ending signal stops the run
+// where it waits (a printer command is stopped with its job); with no form
+// to rescue, a second one ends it at once.
 int runBatch(const CommandLine& line) {
+    int status = 1;
     try {
-        return runWithoutScreen(line);
+        startSignalHandlingWithoutTerminal();
+        markFormSafe();
+        status = runWithoutScreen(line);
     } catch (const ProgramExit& end) {
         report(end.message);
-        return end.status;
+        status = end.status;
     } catch (const std::exception& failure) {
         report(failure.what());
-        return 1;
     }
+    stopSignalHandling();
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ignoreFileSizeSignal();
     const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.mode) {
     case CommandMode::Help:

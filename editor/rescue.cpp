@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/service_error.h"
@@ -61,22 +62,12 @@ std::string writeAt(const std::string& place, int& failure) {
     return {};
 }
 
-// The name as the user can find it again, absolute, and safe to write on
-// a terminal: control characters show as "?".
-std::string shownPath(const std::string& path) {
-    std::string absolute = path;
-    if (!path.starts_with('/')) {
-        std::vector<char> directory(4096);
-        if (getcwd(directory.data(), directory.size()) != nullptr) {
-            absolute = std::string(directory.data()) + "/" + path;
-        }
-    }
-    std::string shown = diskName(shownName(absolute));
-    for (char& c : shown) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127) c = '?';
-    }
-    return shown;
+// The name as the user can find it again: absolute.
+std::string absolutePath(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    std::vector<char> directory(4096);
+    if (getcwd(directory.data(), directory.size()) == nullptr) return path;
+    return std::string(directory.data()) + "/" + path;
 }
 
 }  // namespace
@@ -96,7 +87,7 @@ std::string rescueForm() {
     } catch (const std::exception&) {
         written.clear();
     }
-    if (!written.empty()) return "the edited form was saved in " + shownPath(written);
+    if (!written.empty()) return "the edited form was saved in " + shownPath(absolutePath(written));
     const std::string_view reason = serviceErrorMessage(failure);
     return "the edited form could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));
 }

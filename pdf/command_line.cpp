@@ -2,7 +2,6 @@
 // conventions: the table of their long and short names and what each sets.
 #include "pdf/command_line.h"
 
-#include <fcntl.h>
 #include <getopt.h>
 #include <paper.h>
 #include <sys/stat.h>
@@ -11,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -43,9 +41,6 @@ constexpr PaperName PAPERS[] = {
     {"letter", LETTER_PAPER},
     {"a4", A4_PAPER},
 };
-
-// The highest number tried for "%n" before giving up.
-constexpr int LAST_OUTPUT_NUMBER = 999999;
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -175,22 +170,4 @@ std::string expandOutputName(std::string_view pattern, int number) {
         }
     }
     return name;
-}
-
-OutputFile createOutputFile(std::string_view pattern) {
-    const bool numbered = expandOutputName(pattern, 1) != expandOutputName(pattern, 2);
-    OutputFile output;
-    for (int number = 1; number <= LAST_OUTPUT_NUMBER; ++number) {
-        output.name = expandOutputName(pattern, number);
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (numbered ? O_EXCL : O_TRUNC);
-        output.descriptor = open(output.name.c_str(), flags, 0666);
-        if (output.descriptor >= 0) {
-            struct stat status {};
-            output.removeOnFailure = fstat(output.descriptor, &status) == 0 && S_ISREG(status.st_mode);
-            return output;
-        }
-        if (!numbered || errno != EEXIST) throw std::runtime_error(output.name + ": " + std::strerror(errno));
-    }
-    throw std::runtime_error(std::string(pattern) + ": every number up to " + std::to_string(LAST_OUTPUT_NUMBER) +
-                             " is taken");
 }

@@ -1,6 +1,6 @@
-// The command line of formedit-pdf, read by GNU rules, and its output file:
-// "%n" in the name stands for the smallest number from 1 up that gives a name
-// no file has yet, so that every print job keeps a PDF of its own.
+// The command line of formedit-pdf, read by GNU rules, and the name of its
+// output file: "%n" in it stands for the smallest number from 1 up that gives
+// a name no file has yet, so that every print job keeps a PDF of its own.
 #pragma once
 
 #include <optional>
@@ -33,17 +33,3 @@ PaperSize systemPaper(std::string& warning);
 
 // The name with every "%n" replaced by the number and every "%%" by "%".
 std::string expandOutputName(std::string_view pattern, int number);
-
-struct OutputFile {
-    int descriptor = -1;
-    std::string name;
-    // Only a regular file that this run created or emptied is removed again
-    // after a failure, never a device such as /dev/null.
-    bool removeOnFailure = false;
-};
-
-// Opens the output for writing. With "%n" in the pattern the first free
-// number is claimed at once, so two jobs at the same moment get two names;
-// otherwise the named file is created or replaced. Fails with
-// std::runtime_error ("NAME: reason").
-OutputFile createOutputFile(std::string_view pattern);

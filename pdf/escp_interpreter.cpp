@@ -16,6 +16,7 @@ constexpr int TEN_CPI = 36;             // 1/10 inch
 constexpr int TWELVE_CPI = 30;          // 1/12 inch
 constexpr int DEFAULT_SPACING = 60;     // 1/6 inch
 constexpr int EIGHTH_INCH_SPACING = 45; // 1/8 inch
+constexpr int NARROWEST_CHARACTER = 18;  // condensed 12 cpi: 20 cpi
 
 constexpr std::uint8_t ESC = 27;
 
@@ -177,7 +178,7 @@ int bitImageColumnBytes(std::uint8_t mode) {
 
 int characterWidth(const EscpPrinter& printer) {
     if (!printer.condensed) return printer.pitchWidth;
-    return printer.pitchWidth == TEN_CPI ? 21 : 18;  // 17.14 and 20 cpi
+    return printer.pitchWidth == TEN_CPI ? 21 : NARROWEST_CHARACTER;  // 17.14 and 20 cpi
 }
 
 void resetSettings(EscpPrinter& printer) {
@@ -191,9 +192,23 @@ void resetSettings(EscpPrinter& printer) {
     printer.leftMargin = 0;
 }
 
+constexpr std::size_t FIRST_MARK_SLOTS = 256;
+
+// Empties the page's table of characters for the next page. A small table
+// keeps its slots, so that a stream of short pages allocates nothing more;
+// a large one is given back.
+void forgetMarks(EscpPrinter& printer) {
+    if (printer.pageMarks.size() > FIRST_MARK_SLOTS) {
+        printer.pageMarks = std::vector<std::uint64_t>();
+    } else {
+        std::fill(printer.pageMarks.begin(), printer.pageMarks.end(), 0);
+    }
+}
+
 void finishPage(EscpPrinter& printer) {
     printer.finishedPages.push_back(std::move(printer.page));
     printer.page = PrintedPage{};
+    forgetMarks(printer);
     printer.pageUsed = false;
     printer.line = 0;
     printer.column = printer.leftMargin;
@@ -224,23 +239,75 @@ void setLeftMargin(EscpPrinter& printer, int columns) {
     if (margin + characterWidth(printer) <= printer.printableWidth) printer.leftMargin = margin;
 }
 
+// A character on the page as one number: its cell (place, width and line
+// spacing), its code and its attributes, in fields wide enough for every
+// value a sheet and the commands allow. Two characters with one number
+// look the same on paper.
+std::uint64_t markOf(const EscpPrinter& printer, int width, std::uint8_t code) {
+    std::uint64_t mark = static_cast<std::uint16_t>(printer.column);
+    mark = mark << 16 | static_cast<std::uint16_t>(printer.line);
+    mark = mark << 6 | static_cast<std::uint64_t>(width & 0x3F);
+    mark = mark << 11 | static_cast<std::uint64_t>(printer.lineSpacing & 0x7FF);
+    mark = mark << 8 | code;
+    mark = mark << 2 | static_cast<std::uint64_t>(printer.script);
+    mark = mark << 1 | static_cast<std::uint64_t>(printer.quality);
+    mark = mark << 1 | (printer.bold ? 1u : 0u);
+    return mark << 1 | (printer.underline ? 1u : 0u);
+}
+
+// The slot of the mark in the page's table: where it stands, or the empty
+// slot where it would go.
+std::uint64_t& markSlot(std::vector<std::uint64_t>& slots, std::uint64_t mark) {
+    const std::size_t mask = slots.size() - 1;
+    // Every bit of the mark reaches the low bits of its hash.
+    std::uint64_t hash = (mark ^ (mark >> 33)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (slots[at] != 0 && slots[at] != mark) at = (at + 1) & mask;
+    return slots[at];
+}
+
+// Doubles the table and puts every mark in its new slot.
+void growMarks(EscpPrinter& printer) {
+    std::vector<std::uint64_t> grown(std::max(FIRST_MARK_SLOTS, 2 * printer.pageMarks.size()), 0);
+    for (const std::uint64_t mark : printer.pageMarks) {
+        if (mark != 0) markSlot(grown, mark) = mark;
+    }
+    printer.pageMarks = std::move(grown);
+}
+
+// Puts the character on the page, unless the same one already stands there
+// with the same attributes; on a full page it is dropped.
+void addToPage(EscpPrinter& printer, int width, std::uint8_t code) {
+    const std::uint64_t mark = markOf(printer, width, code);  // never 0: a width is never 0
+    if (2 * (printer.page.characters.size() + 1) > printer.pageMarks.size()) growMarks(printer);
+    std::uint64_t& slot = markSlot(printer.pageMarks, mark);
+    if (slot == mark) return;
+    if (printer.page.characters.size() >= printer.pageLimit) {
+        printer.page.charactersDropped = true;
+        return;
+    }
+    slot = mark;
+    constexpr double inch = UNITS_PER_INCH;
+    printer.page.characters.push_back({
+        printer.column / inch,
+        printer.line / inch,
+        width / inch,
+        printer.lineSpacing / inch,
+        code,
+        printer.bold,
+        printer.underline,
+        printer.script,
+        printer.quality,
+    });
+}
+
 // Places one character; a character that would cross the right edge of the
 // sheet is cut, not wrapped, and the head moves on all the same.
 void placeCharacter(EscpPrinter& printer, std::uint8_t code) {
     const int width = characterWidth(printer);
     if (printer.column + width <= printer.printableWidth) {
-        constexpr double inch = UNITS_PER_INCH;
-        printer.page.characters.push_back({
-            printer.column / inch,
-            printer.line / inch,
-            width / inch,
-            printer.lineSpacing / inch,
-            code,
-            printer.bold,
-            printer.underline,
-            printer.script,
-            printer.quality,
-        });
+        addToPage(printer, width, code);
         printer.pageUsed = true;
     }
     if (printer.column <= printer.printableWidth) printer.column += width;
@@ -438,6 +505,8 @@ void startPrinter(EscpPrinter& printer, PaperSize paper) {
     printer = EscpPrinter{};
     printer.printableWidth = printableUnits(paper.width, headLeftInches(paper));
     printer.printableHeight = printableUnits(paper.height, HEAD_TOP_INCHES);
+    const int cells = (printer.printableWidth / NARROWEST_CHARACTER) * (printer.printableHeight / EIGHTH_INCH_SPACING);
+    printer.pageLimit = static_cast<std::size_t>(CHARACTERS_PER_CELL * cells);
     resetSettings(printer);
 }
 
@@ -448,6 +517,7 @@ void feedPrinter(EscpPrinter& printer, std::string_view bytes) {
 void endOfStream(EscpPrinter& printer) {
     if (printer.pageUsed) finishPage(printer);
     printer.page = PrintedPage{};
+    forgetMarks(printer);
     printer.mode = ParseMode::Text;
 }
 

@@ -50,9 +50,18 @@ struct PlacedCharacter {
 
 struct PrintedPage {
     std::vector<PlacedCharacter> characters;
+    // Characters were left out: the page had as many as it may hold.
+    bool charactersDropped = false;
 
     bool operator==(const PrintedPage&) const = default;
 };
+
+// The most characters a page holds: a few times the cells of the sheet at
+// the narrowest pitch and 8 lines per inch. A character struck where the
+// same one already stands with the same attributes adds nothing, so a page
+// of overprinting stays within its cells; past the limit further characters
+// on that page are dropped, and memory stays bounded whatever the stream.
+constexpr int CHARACTERS_PER_CELL = 4;
 
 // Where the reader stands inside a command; a command may be split over any
 // number of calls of feedPrinter.
@@ -106,6 +115,11 @@ struct EscpPrinter {
 
     PrintedPage page;
     bool pageUsed = false;  // a character was placed on the page since it began
+    // Every character on the page by its cell, character and attributes, as
+    // an open-addressing table of a power of two slots (0 for an empty
+    // one), grown when half full.
+    std::vector<std::uint64_t> pageMarks;
+    std::size_t pageLimit = 0;  // the most characters a page holds
     std::vector<PrintedPage> finishedPages;
 };
 

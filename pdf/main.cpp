@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "pdf/command_line.h"
 #include "pdf/escp_interpreter.h"
+#include "pdf/output_file.h"
 #include "pdf/pdf_renderer.h"
 #include "version_notice.h"
 
@@ -62,7 +65,7 @@ int writeOut(const std::string& text) {
 }
 
 int usageFailure(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, shownPath(message).c_str());
     std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
     return 2;
 }
@@ -99,8 +102,32 @@ void closeInputs(const std::vector<Input>& inputs) {
     }
 }
 
+// One line on standard error; a name in it shows no control character.
+void report(const std::string& line) { std::fprintf(stderr, "%s: %s\n", PROGRAM, shownPath(line).c_str()); }
+
+// Ends a failed run: the document and the output file are dropped, so the
+// target keeps what it held.
+int failRun(PdfDocument& document, bool toFile, OutputFile& output, const std::vector<Input>& inputs,
+            const std::string& why) {
+    discardPdf(document);
+    if (toFile) discardOutputFile(output);
+    closeInputs(inputs);
+    report(why);
+    return 1;
+}
+
+// Whether the run has said that a page was too full to hold every character.
+bool toldOfDroppedCharacters = false;
+
 void drawFinishedPages(EscpPrinter& printer, PdfDocument& document) {
-    for (const PrintedPage& page : takeFinishedPages(printer)) drawPage(document, page);
+    for (const PrintedPage& page : takeFinishedPages(printer)) {
+        drawPage(document, page);
+        if (page.charactersDropped && !toldOfDroppedCharacters) {
+            std::fprintf(stderr, "%s: warning: page %d has more than %zu characters struck on it; the rest were left out\n",
+                         PROGRAM, document.pages, page.characters.size());
+            toldOfDroppedCharacters = true;
+        }
+    }
 }
 
 // Reads one stream from its start with the printer just switched on; its
@@ -122,32 +149,29 @@ void renderStream(const Input& input, PaperSize paper, PdfDocument& document) {
     drawFinishedPages(printer, document);
 }
 
+// Writes the PDF of every stream. Written to a file, it takes that file's
+// place only once it is whole; after a failure nothing new is left.
 int render(const Invocation& invocation) {
     std::vector<Input> inputs;
-    OutputFile output{STDOUT_FILENO, "standard output", false};
+    const bool toFile = !invocation.output.empty();
+    OutputFile output{STDOUT_FILENO, "standard output", {}, {}, false};
     PdfDocument document;
     try {
         inputs = openInputs(invocation.inputs);
         openPdf(document, *invocation.paper, invocation.fit, std::string(PROGRAM) + " " + FORMEDIT_VERSION);
-        if (!invocation.output.empty()) output = createOutputFile(invocation.output);
+        if (toFile) output = createOutputFile(invocation.output);
         document.descriptor = output.descriptor;
         document.outputName = output.name;
         for (const Input& input : inputs) renderStream(input, *invocation.paper, document);
         if (document.pages == 0) throw std::runtime_error("the input holds no page to print");
         closePdf(document);
-        if (output.descriptor != STDOUT_FILENO && close(output.descriptor) != 0) {
-            output.descriptor = -1;
-            throw std::runtime_error(failureOf(output.name, errno));
-        }
+        if (toFile) finishOutputFile(output);
         closeInputs(inputs);
         return 0;
-    } catch (const std::runtime_error& failure) {
-        discardPdf(document);
-        if (output.descriptor >= 0 && output.descriptor != STDOUT_FILENO) close(output.descriptor);
-        if (output.removeOnFailure) unlink(output.name.c_str());
-        closeInputs(inputs);
-        std::fprintf(stderr, "%s: %s\n", PROGRAM, failure.what());
-        return 1;
+    } catch (const std::bad_alloc&) {
+        return failRun(document, toFile, output, inputs, "out of memory");
+    } catch (const std::exception& failure) {
+        return failRun(document, toFile, output, inputs, failure.what());
     }
 }
 
@@ -171,5 +195,6 @@ int main(int argc, char** argv) {
     if (invocation.fit) {
         std::fprintf(stderr, "%s: --fit scales the page by %.3f\n", PROGRAM, pageFrame(*invocation.paper, true).scale);
     }
+    guardOutputAgainstSignals();
     return render(invocation);
 }

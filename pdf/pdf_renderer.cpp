@@ -159,9 +159,12 @@ void failWriting(const PdfDocument& document, cairo_status_t status) {
     throw std::runtime_error(document.outputName + ": " + reason);
 }
 
+// Cairo does not report every failed write in the surface's status (a
+// stream it compresses on the way, say), so a write error of our own counts
+// whatever the status says.
 void checkStatus(const PdfDocument& document) {
     const cairo_status_t status = cairo_surface_status(document.surface);
-    if (status != CAIRO_STATUS_SUCCESS) failWriting(document, status);
+    if (status != CAIRO_STATUS_SUCCESS || document.writeError != 0) failWriting(document, status);
 }
 
 void startSurface(PdfDocument& document) {
@@ -390,7 +393,7 @@ void closePdf(PdfDocument& document) {
         const cairo_status_t status = cairo_surface_status(document.surface);
         cairo_surface_destroy(document.surface);
         document.surface = nullptr;
-        if (status != CAIRO_STATUS_SUCCESS) {
+        if (status != CAIRO_STATUS_SUCCESS || document.writeError != 0) {
             releaseFaces(document);
             failWriting(document, status);
         }

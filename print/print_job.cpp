@@ -52,11 +52,12 @@ constexpr std::size_t REASON_WIDTH = SCREEN_COLUMNS - PRINTER_ERROR.size() - PRE
 // The printer's failure and a wait for a key. What a printer command said
 // on its standard error tells more than the number's message ("lp: The
 // printer or class does not exist"), so its first line stands in its place,
-// in code page 437 and cut at the end to fit the row.
+// in code page 437 and cut at the end to fit the row. A printer file on a
+// full disk says so in the words of the disk dialogues.
 void reportPrinterError(int number) {
     std::string reason = shownName(printerCommandMessage());
     if (reason.ends_with('.')) reason.pop_back();
-    if (reason.empty()) reason = serviceErrorMessage(number);
+    if (reason.empty()) reason = number == DISK_FULL ? "Disk is full" : std::string(serviceErrorMessage(number));
     // With the full stop after it, ".." makes the three dots of a cut text.
     if (reason.size() > REASON_WIDTH) reason = reason.substr(0, REASON_WIDTH - 2) + "..";
     showMessageAndWait(std::string(PRINTER_ERROR) + reason + std::string(PRESS_ANY_KEY));

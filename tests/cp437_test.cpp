@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,28 @@ TEST(Utf8, DecodesExactlyTheEncodingsOfScalarValues) {
     for (std::uint32_t n = 0xE00000; n <= 0xEFFFFF; ++n) {
         ASSERT_TRUE(onlyAsEncoding({byte(n, 16), byte(n, 8), byte(n, 0)})) << std::hex << n;
     }
+}
+
+TEST(ShownPath, EveryCharacterThatCouldActOnATerminalOrHideTheTextShowsAsAQuestionMark) {
+    struct Case {
+        const char* story;
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a plain path", "forms/order-1.frm", "forms/order-1.frm"},
+        {"letters and box drawing", "caf\u00e9 \u2554\u2550\u2557 \u65e5\u672c", "caf\u00e9 \u2554\u2550\u2557 \u65e5\u672c"},
+        {"a title sequence", "evil\x1b]0;OWNED\x07.frm", "evil?]0;OWNED?.frm"},
+        {"a tab, a line end, DEL", "a\tb\nc\x7f", "a?b?c?"},
+        {"a C1 control as UTF-8", "c1\u009b" "2J", "c1?2J"},
+        {"a C1 control as a raw byte", "raw\x9b" "2J", "raw?2J"},
+        {"a right-to-left override", "\u202egnp.exe", "?gnp.exe"},
+        {"isolates and a zero-width space", "\u2066a\u2069\u200bb", "?a??b"},
+        {"a byte order mark", "\ufeffname", "?name"},
+        {"an overlong form", "\xc0\xaf", "??"},
+        {"a character cut off at the end", "cut\xe2\x82", "cut?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownPath(c.name), c.shown) << c.story;
 }
 
 }  // namespace

@@ -373,7 +373,8 @@ TEST_F(DiskTest, EachFailureShowsItsMessageWithTwoBeepsAndLeadsBackIntoTheDialog
         {"LOAD of a directory", Script().disk("l").answer("sub"), "Error # 75 has occured. ", "Load filename: "},
         {"LOAD of a pipe", Script().disk("l").answer("pipe"), "Error # 75 has occured. ", "Load filename: "},
         {"LOAD of a wildcard name", Script().disk("l").answer("a*b"), "a*b <- Invalid filespec. ", "Load filename: "},
-        {"a listing from the menu before any name", Script().disk("d").answer("*.none"), " not found. ", DISK_MENU},
+        {"a listing from the menu before any name names its mask", Script().disk("d").answer("*.none"),
+         "*.none not found. ", DISK_MENU},
         {"a listing from the load prompt", Script().disk("l").answer("?").answer("*.none"), "? not found. ",
          "Load filename: "},
         {"a listing from the save prompt", Script().disk("s").answer("?").answer("nodir/"), "? <- Invalid path. ",
@@ -405,6 +406,22 @@ struct HandlerCase {
     int number;
     std::string message;
 };
+
+TEST_F(DiskTest, AListingThatFailsBeforeAnyNameWasTypedNamesItsMask) {
+    // The current directory is deleted under the editor: the listing of an
+    // absolute mask cannot name the directory it stands in.
+    std::filesystem::create_directory("gone");
+    std::filesystem::create_directory("kept");
+    const std::string mask = (scratch.path() / "kept" / "*.frm").string();
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(scratch.path() / "gone");
+    const bool ran = run(Script().disk("d").answer(mask));
+    std::filesystem::current_path(scratch.path());
+    EXPECT_TRUE(ran);
+    // A long temporary directory may shorten the mask from the left.
+    EXPECT_NE(messageRow().find("/kept/*.frm <- Invalid path. " + PRESS_ANY_KEY), std::string::npos) << messageRow();
+    EXPECT_NE(messageRow().substr(0, 3), " <-") << messageRow();
+}
 
 TEST_F(DiskTest, TheHandlerNamesTheFormFileOrShowsTheNumber) {
     const std::vector<HandlerCase> cases = {

@@ -3,8 +3,11 @@
 // controlling terminal): exit status, standard output and standard error of
 // --help, --version and every usage error. In a pseudo-terminal: the editor
 // started with a FILE.
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -43,10 +46,13 @@ struct RunSetting {
     const char* standardOutput = nullptr;
     // The user and group the program runs as; -1 for the test's own.
     int user = -1;
+    // The most bytes the program may write into a file.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 // Runs formedit with the arguments in the directory, with no terminal at
-// all, and collects what it writes; the status is 128 + n for a signal.
+// all and at most fileSizeLimit bytes in a file it writes, and collects what
+// it writes; the status is 128 + n for a signal.
 ProgramRun runFormedit(const std::vector<std::string>& arguments, const fs::path& directory = fs::current_path(),
                        const RunSetting& setting = {}) {
     int in[2];
@@ -68,6 +74,10 @@ ProgramRun runFormedit(const std::vector<std::string>& arguments, const fs::path
         close(err[0]);
         if (chdir(directory.c_str()) != 0) _exit(126);
         if (setting.user >= 0 && (setgid(setting.user) != 0 || setuid(setting.user) != 0)) _exit(126);
+        if (setting.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{setting.fileSizeLimit, setting.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         unsetenv("TERM");
         for (const auto& [name, value] : setting.environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(FORMEDIT_BINARY)};
@@ -230,11 +240,17 @@ TEST_F(CommandLineRun, PrintNeedsNoTerminalAndSendsNothingForAFileItCannotRead) 
 
 TEST_F(CommandLineRun, PrintNamesTheFormAndThePrinterThatFailed) {
     writeBytes("a.frm", formFile());
-    const std::string nowhere = (scratch.path() / "nowhere" / "printer").string();
+    // A command that does not take the whole job fails it, whatever its
+    // status: one that takes nothing, one that takes a part, one that
+    // closes its input and goes on.
     const std::vector<std::pair<std::string, std::string>> printers = {
         {"/dev/full", "Out of paper"},
         {"|exit 3", "Device fault"},
-        {nowhere, "Device unavailable"},
+        {"|true", "Device fault"},
+        {"|head -c 2000 > got.prn", "Device fault"},
+        {"|exec 0<&-; sleep 0.2", "Device fault"},
+        {(scratch.path() / "nowhere" / "printer").string(), "Device unavailable"},
+        {"/dev/formedit-no-such-printer", "Device unavailable"},
     };
     for (const auto& [printer, message] : printers) {
         const ProgramRun print = run({"--print", "a.frm", "a.frm"}, {{"FORMEDIT_PRINTER", printer}});
@@ -242,6 +258,57 @@ TEST_F(CommandLineRun, PrintNamesTheFormAndThePrinterThatFailed) {
         const std::string line = "formedit: printing a.frm: " + printer + ": " + message + "\n";
         EXPECT_EQ(print.err, line + line);
     }
+    EXPECT_EQ(readBytes("got.prn").size(), 2000u);
+    // A device that is not there is never made into a file.
+    EXPECT_FALSE(fs::exists("/dev/formedit-no-such-printer"));
+    fs::remove("/dev/formedit-no-such-printer");
+}
+
+TEST_F(CommandLineRun, AFileSizeLimitIsReportedAsFileTooLargeAndTheOldFormStays) {
+    writeBytes("t.txt", "text\n");
+    writeBytes("a.frm", formFile());
+    writeBytes("old.frm", "the old form");
+    RunSetting limited;
+    limited.fileSizeLimit = 4096;
+    const ProgramRun imported = runFormedit({"--import", "t.txt", "old.frm"}, scratch.path(), limited);
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_EQ(imported.err, "formedit: old.frm: File too large\n");
+    EXPECT_EQ(readBytes("old.frm"), "the old form");
+
+    const std::string jobs = (scratch.path() / "jobs.prn").string();
+    limited.environment = {{"FORMEDIT_PRINTER", jobs}};
+    const ProgramRun printed = runFormedit({"--print", "a.frm"}, scratch.path(), limited);
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(printed.err, "formedit: printing a.frm: " + jobs + ": File too large\n");
+    EXPECT_EQ(namesIn(scratch.path()), (std::set<std::string>{"a.frm", "jobs.prn", "old.frm", "t.txt"}));
+}
+
+TEST_F(CommandLineRun, ATerminationWhilePrintingStopsThePrinterCommandToo) {
+    writeBytes("a.frm", formFile());
+    const std::string pidFile = (scratch.path() / "printer.pid").string();
+    const std::string command = "|echo $$ > " + pidFile + "; exec sleep 1000";
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("FORMEDIT_PRINTER", command.c_str(), 1);
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+        execl(FORMEDIT_BINARY, FORMEDIT_BINARY, "--print", "a.frm", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int k = 0; k < 500 && readBytes(pidFile).empty(); ++k) usleep(10'000);
+    ASSERT_FALSE(readBytes(pidFile).empty()) << "the printer command did not start";
+    kill(child, SIGTERM);
+    // Long before the printer's 30 seconds are up.
+    int status = 0;
+    for (int k = 0; k < 500 && waitpid(child, &status, WNOHANG) == 0; ++k) usleep(10'000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the run went on after the signal";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    const int pid = std::atoi(readBytes(pidFile).c_str());
+    EXPECT_TRUE(pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) << "the printer command is left running";
 }
 
 TEST_F(CommandLineRun, APrinterCommandsOwnMessageReachesStandardError) {
@@ -403,18 +470,50 @@ TEST_F(CommandLineRun, EachRefusedImportNamesLineAndColumnAndLeavesTheFormFileAl
     }
 }
 
+TEST_F(CommandLineRun, ALeadingByteOrderMarkIsNoPartOfTheImportedForm) {
+    writeBytes("note.txt", "\xEF\xBB\xBFName:\r\n");
+    const ProgramRun imported = run({"--import", "note.txt", "note.frm"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readBytes("note.frm"), formFile({{1, "Name:"}}));
+}
+
+TEST_F(CommandLineRun, ControlCharactersInNamesAndTextsNeverReachStandardErrorAsTheyAre) {
+    // A name that would set the terminal's title, and a character that
+    // would turn the rest of the line around.
+    const std::string evil = "evil\x1b]0;OWNED\x07.frm";
+    const std::string shown = "evil?]0;OWNED?.frm";
+    writeBytes("flip.txt", "\u202Egnp.exe\n");
+    const std::vector<UsageCase> cases = {
+        {{"--print", evil}, "formedit: " + shown + ": Bad file name"},
+        {{"--export", evil}, "formedit: " + shown + ": Bad file name"},
+        {{"--import", evil, "a.frm"}, "formedit: " + shown + ": File not found"},
+        {{"--import", "flip.txt", "a.frm"}, "flip.txt:1:1: '?' (U+202E) has no code page 437 form"},
+        {{"a.frm", evil}, "formedit: only one FILE can be edited; '" + shown + "' is one too many\n" + TRY_HELP},
+    };
+    for (const UsageCase& c : cases) {
+        const ProgramRun failed = run(c.arguments);
+        EXPECT_NE(failed.status, 0) << c.firstLine;
+        EXPECT_EQ(failed.err, c.firstLine + (c.firstLine.ends_with('\n') ? "" : "\n"));
+    }
+}
+
 TEST_F(CommandLineRun, AFormOrTextThatCannotBeReadOrWrittenIsNamedWithItsMessage) {
     writeBytes("t.txt", "text\n");
     writeBytes("a.frm", formFile());
+    writeBytes("locked.frm", formFile());
+    std::filesystem::permissions("locked.frm", std::filesystem::perms::owner_read);
     std::filesystem::create_directory("folder");
+    // Where the editor's table has only "Path/File access error", the
+    // operating system's words say which it is.
     const std::vector<UsageCase> cases = {
         {{"--export", "missing.frm"}, "formedit: missing.frm: File not found"},
         {{"--export", "nowhere/a.frm"}, "formedit: nowhere/a.frm: Path not found"},
-        {{"--export", "folder"}, "formedit: folder: Path/File access error"},
+        {{"--export", "folder"}, "formedit: folder: Is a directory"},
         {{"--import", "missing.txt", "a.frm"}, "formedit: missing.txt: File not found"},
-        {{"--import", "folder", "a.frm"}, "formedit: folder: Path/File access error"},
+        {{"--import", "folder", "a.frm"}, "formedit: folder: Is a directory"},
         {{"--import", "t.txt", "nowhere/b.frm"}, "formedit: nowhere/b.frm: Path not found"},
-        {{"--import", "t.txt", "folder"}, "formedit: folder: Path/File access error"},
+        {{"--import", "t.txt", "folder"}, "formedit: folder: Is a directory"},
+        {{"--import", "t.txt", "locked.frm"}, "formedit: locked.frm: Permission denied"},
     };
     for (const UsageCase& c : cases) {
         const ProgramRun failed = run(c.arguments);

@@ -5,7 +5,10 @@
 // ending signal rescues an edited form; a stop from outside and its continue
 // give raw mode and the screen back. Each run starts in a fresh directory
 // with a home of its own, so rescue files never meet.
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -67,18 +70,28 @@ protected:
     }
 
     // An edited form, then a print job to a command that takes nothing,
-    // which keeps the editor busy for the seconds allowed; the signal comes
-    // twice meanwhile.
-    void signalTwiceWhileBusy(PtyTerminal& term, int signal, const std::string& seconds) {
-        setenv("FORMEDIT_PRINTER", "|exec sleep 10", 1);
-        setenv("FORMEDIT_PRINTER_TIMEOUT", seconds.c_str(), 1);
+    // ignores termination and hangup, and writes its process number into
+    // printer.pid beside the working directory; the editor would wait 30
+    // seconds for it. The signals come meanwhile, the given time apart.
+    void signalsWhileBusy(PtyTerminal& term, const std::vector<int>& signals, std::chrono::milliseconds apart) {
+        const std::string command =
+            "|trap '' TERM HUP; echo $$ > " + (scratch.path() / "printer.pid").string() + "; exec sleep 1000";
+        setenv("FORMEDIT_PRINTER", command.c_str(), 1);
         start(term);
         drawBox(term);
         term.send("p\r\r\r\r");
         ASSERT_TRUE(term.waitForText(25, "Now printing..."));
-        term.sendSignal(signal);
-        term.pump(100ms);
-        term.sendSignal(signal);
+        ASSERT_TRUE(term.waitUntil([&] { return fs::exists(scratch.path() / "printer.pid"); }));
+        for (std::size_t k = 0; k < signals.size(); ++k) {
+            if (k > 0) term.pump(apart);
+            term.sendSignal(signals[k]);
+        }
+    }
+
+    // Whether the printer command has been stopped and reaped.
+    bool printerCommandGone() const {
+        const int pid = std::atoi(readBytes((scratch.path() / "printer.pid").string()).c_str());
+        return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
     }
 
     static std::string statusOf(const PtyTerminal& term) { return term.rowText(25).substr(69, 10); }
@@ -308,7 +321,29 @@ TEST_P(EndingSignalRescue, LeavesTheEditedFormInANewFileAndTheTerminalSane) {
     EXPECT_NE(shown.find(said), std::string::npos) << "the line on standard error names the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRescue, ::testing::Values(SIGHUP, SIGTERM, SIGINT));
+// Every signal whose default would end the program, the real-time ones
+// at both ends of their range.
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRescue,
+                         ::testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                             if (info.param == SIGRTMIN) return std::string("RTMIN");
+                             if (info.param == SIGRTMAX) return std::string("RTMAX");
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST_F(Robustness, APipeOrFileSizeSignalFromOutsideChangesNothing) {
+    PtyTerminal term(25, 80);
+    start(term);
+    drawBox(term);
+    term.sendSignal(SIGPIPE);
+    term.sendSignal(SIGXFSZ);
+    term.send("\x1b[C");
+    EXPECT_TRUE(term.waitUntil([&] { return term.cellReverse(25, 7); })) << "the editor still takes keys";
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_TRUE(fs::is_empty(work));
+}
 
 TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
     PtyTerminal term(25, 80);
@@ -319,15 +354,39 @@ TEST_F(Robustness, ATerminalThatGoesAwayLeavesTheEditedFormInARescueFile) {
     EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
 }
 
-TEST_F(Robustness, AHangupThatComesTwiceWhileBusyStillRescuesTheForm) {
-    // The shell and the kernel both send one; the second must not end the
-    // program before it has rescued the form, a second later.
+// Ending signals while a print job waits for a command that takes nothing:
+// the job stops at once, its command with it, and the form is rescued
+// before the program ends, however many signals follow the first.
+struct BusySignalsCase {
+    const char* story;
+    std::vector<int> signals;
+    std::chrono::milliseconds apart;
+};
+
+class SignalsWhileBusy : public Robustness, public ::testing::WithParamInterface<BusySignalsCase> {};
+
+TEST_P(SignalsWhileBusy, StopTheJobAtOnceAndStillRescueTheForm) {
     PtyTerminal term(25, 80);
-    signalTwiceWhileBusy(term, SIGHUP, "1");
-    EXPECT_EQ(term.waitExit(std::chrono::seconds(10)), 128 + SIGHUP);
+    signalsWhileBusy(term, GetParam().signals, GetParam().apart);
+    EXPECT_EQ(term.waitExit(std::chrono::seconds(5)), 128 + GetParam().signals.front());
     EXPECT_EQ(readBytes((work / "formedit.save").string()), boxFormBytes());
+    EXPECT_TRUE(printerCommandGone());
     EXPECT_TRUE(term.modesAsBefore());
+    EXPECT_FALSE(term.altScreen());
+    EXPECT_TRUE(term.cursorVisible());
 }
+
+// A command that ignores termination is killed after a short grace: a
+// second signal 0.1 s after the first comes while the job is being
+// stopped, before the rescue.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalsWhileBusy,
+    ::testing::Values(BusySignalsCase{"one_termination", {SIGTERM}, 0ms},
+                      BusySignalsCase{"two_terminations", {SIGTERM, SIGTERM}, 500ms},
+                      BusySignalsCase{"a_hangup_then_a_termination", {SIGHUP, SIGTERM}, 500ms},
+                      BusySignalsCase{"a_second_termination_while_the_job_stops", {SIGTERM, SIGTERM}, 100ms},
+                      BusySignalsCase{"a_second_hangup_while_the_job_stops", {SIGHUP, SIGHUP}, 100ms}),
+    [](const auto& info) { return std::string(info.param.story); });
 
 TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
     PtyTerminal term(25, 80);
@@ -338,16 +397,55 @@ TEST_F(Robustness, AnUneditedFormLeavesNoRescueFile) {
     EXPECT_TRUE(fs::is_empty(home));
 }
 
-TEST_F(Robustness, ASecondTerminationWhileBusyEndsAtOnceWithTheTerminalRestored) {
+TEST_F(Robustness, ASignalDuringALongLoadEndsItAndRescuesTheForm) {
+    // 8 GB of nothing but NUL bytes, which the loader drops: a read of
+    // half a minute without a line.
+    writeBytes((work / "huge.frm").string(), "");
+    fs::resize_file(work / "huge.frm", 8ull << 30);
     PtyTerminal term(25, 80);
-    signalTwiceWhileBusy(term, SIGTERM, "10");
-    // Long before the job's ten seconds are up, and without the rescue that
-    // the way out through the main loop would make.
-    EXPECT_EQ(term.waitExit(std::chrono::seconds(5)), 128 + SIGTERM);
-    EXPECT_TRUE(fs::is_empty(work));
+    start(term);
+    drawBox(term);
+    term.send("dd\rl\r");
+    ASSERT_TRUE(term.waitForText(25, "Form has been edited."));
+    term.send("\x1b[C\rhuge.frm\r");
+    ASSERT_TRUE(term.waitForText(25, "Loading huge.frm"));
+    term.pump(200ms);
+    term.sendSignal(SIGTERM);
+    EXPECT_EQ(term.waitExit(std::chrono::seconds(3)), 128 + SIGTERM);
+    // The load had named the form: the rescue goes beside that name.
+    EXPECT_EQ(readBytes((work / "huge.frm.save").string()), boxFormBytes());
+    EXPECT_TRUE(term.modesAsBefore());
+}
+
+TEST_F(Robustness, ASaveBeyondTheFileSizeLimitIsADiskFullAndTheEditorGoesOn) {
+    writeBytes((work / "order.frm").string(), "the old form");
+    PtyTerminal term(25, 80);
+    // The editor starts with a limit of 4096 bytes on the files it
+    // writes; the form takes 4510.
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const rlimit limited{4096, unlimited.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    term.start(FORMEDIT_BINARY, "xterm-256color", "C.UTF-8", StartPlace{work.string(), home.string()});
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    drawBox(term);
+    term.send("dd\rs\r");
+    ASSERT_TRUE(term.waitForText(25, "Save filename: "));
+    term.send("order.frm\r");
+    ASSERT_TRUE(term.waitForText(25, "order.frm exists, overwrite it?"));
+    term.send("\x1b[C\r");
+    EXPECT_TRUE(term.waitForText(25, "Disk is full. Press any key to continue.")) << term.rowText(25);
+    term.send("k");
+    EXPECT_TRUE(term.waitForText(25, "Use order.frm for save ?")) << term.rowText(25);
+    EXPECT_EQ(readBytes((work / "order.frm").string()), "the old form");
+    EXPECT_EQ(namesIn(work), (std::set<std::string>{"order.frm"})) << "no part of the new file is left";
+    term.send("\x1b");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
     EXPECT_TRUE(term.modesAsBefore());
     EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
 }
 
 // A stop from outside: SIGSTOP, which the program never sees, or SIGTSTP,

@@ -163,4 +163,29 @@ TEST_F(FaultTest, ASaveOntoADiskThatFillsIsReportedAndTheFormStaysUnsaved) {
     EXPECT_EQ(problem, SAVE_REPORTED);
 }
 
+TEST_F(FaultTest, APrinterFileOnAFullDiskSaysTheDiskIsFullNotThePaper) {
+    const auto printOntoFullDisk = [this](const std::string& printer) {
+        setenv("FORMEDIT_PRINTER", printer.c_str(), 1);
+        typeKeys("p\r\r\r\r");  // PRINT, PRINT, DRAFT, START PRINTING
+        if (!runsOutOfKeys([] { mainLoop(); })) return 1;
+        if (!messageRowStartsWith("Printer error: Disk is full.  Press <ANY KEY> ")) return 2;
+        return formIntact() ? 0 : 3;
+    };
+    // A file system of two pages, one of them taken, where this process may
+    // mount one; otherwise a file size limit in a child process.
+    const SmallFileSystem small("small", "8k");
+    if (small.mounted()) {
+        writeBytes("small/filler", "x");
+        EXPECT_EQ(printOntoFullDisk("small/jobs.prn"), 0) << row(MESSAGE_ROW);
+        return;
+    }
+    const int problem = exitStatusInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return printOntoFullDisk("jobs.prn");
+    });
+    EXPECT_EQ(problem, 0);
+}
+
 }  // namespace

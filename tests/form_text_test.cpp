@@ -78,6 +78,7 @@ TEST(FormText, ShortAndMissingLinesAreBlankAndACarriageReturnBeforeALineFeedIsDr
         {"80 characters and CR LF", std::string(80, 'x') + "\r\n", {{1, std::string(80, 'x')}}},
         {"55 lines, the last without a line end", lines(54) + "z", {{55, "z"}}},
         {"UTF-8 glyphs", "\u2554\u2550\u2557 caf\u00E9 \u263A", {{1, "\xc9\xcd\xbb caf\x82 \x01"}}},
+        {"a byte order mark at the start", "\xEF\xBB\xBF" "bom\nx", {{1, "bom"}, {2, "x"}}},
     };
     for (const Case& c : cases) {
         FormLines form;
@@ -104,10 +105,10 @@ TEST(FormText, EachRefusalNamesItsLineAndColumnInCharacters) {
         {"del\x7f", 1, 4, "control character U+007F"},
         {"c1\u0085", 1, 3, "control character U+0085"},
         {"\u00E9\u00E9\u20AC", 1, 3, "'\u20AC' (U+20AC) has no code page 437 form"},
-        {"\xEF\xBB\xBF" "bom", 1, 1, "'\uFEFF' (U+FEFF) has no code page 437 form"},
         {"Total \u2192 12", 1, 7, "'\u2192' (U+2192) is code 26, which a form file cannot hold"},
         {"\n\n \u266A", 3, 2, "'\u266A' (U+266A) is code 13, which a form file cannot hold"},
         {"\u25D9", 1, 1, "'\u25D9' (U+25D9) is code 10, which a form file cannot hold"},
+        {"bom\xEF\xBB\xBF", 1, 4, "'\uFEFF' (U+FEFF) has no code page 437 form"},
         {"ab\xff", 1, 3, "invalid UTF-8"},
         {"\u00E9\xc3", 1, 2, "invalid UTF-8"},
         {"\xc0\xaf", 1, 1, "invalid UTF-8"},

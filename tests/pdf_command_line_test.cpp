@@ -142,48 +142,4 @@ TEST(PdfCommandLine, PercentNStandsForTheNumber) {
     EXPECT_EQ(expandOutputName("plain.pdf", 7), "plain.pdf");
 }
 
-class OutputFileTest : public ::testing::Test {
-protected:
-    ScratchDirectory scratch{CurrentDirectory::Keep};
-
-    void touch(const std::string& name) const { std::ofstream(scratch.file(name)) << "old"; }
-
-    std::string claim(const std::string& pattern) const {
-        const OutputFile output = createOutputFile(scratch.file(pattern));
-        EXPECT_TRUE(output.removeOnFailure);
-        close(output.descriptor);
-        return output.name.substr(scratch.path().string().size() + 1);
-    }
-};
-
-TEST_F(OutputFileTest, EachJobTakesTheSmallestFreeNumber) {
-    EXPECT_EQ(claim("form-%n.pdf"), "form-1.pdf");
-    EXPECT_EQ(claim("form-%n.pdf"), "form-2.pdf");
-    touch("form-4.pdf");
-    EXPECT_EQ(claim("form-%n.pdf"), "form-3.pdf");
-    EXPECT_EQ(claim("form-%n.pdf"), "form-5.pdf");
-    std::filesystem::remove(scratch.file("form-1.pdf"));
-    EXPECT_EQ(claim("form-%n.pdf"), "form-1.pdf") << "a number set free is taken again";
-    // A dangling link holds its name: the PDF never goes where it points.
-    std::filesystem::create_symlink(scratch.file("elsewhere.pdf"), scratch.file("job-1.pdf"));
-    EXPECT_EQ(claim("job-%n.pdf"), "job-2.pdf");
-    EXPECT_FALSE(std::filesystem::exists(scratch.file("elsewhere.pdf")));
-}
-
-TEST_F(OutputFileTest, AFixedNameIsReplacedAndAMissingDirectoryFails) {
-    touch("out.pdf");
-    EXPECT_EQ(claim("out.pdf"), "out.pdf");
-    EXPECT_EQ(std::filesystem::file_size(scratch.file("out.pdf")), 0u);
-    try {
-        createOutputFile(scratch.file("missing/form-%n.pdf"));
-        FAIL() << "no failure";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()), scratch.file("missing/form-1.pdf") + ": No such file or directory");
-    }
-    // A device is written to, but never removed after a failure.
-    const OutputFile device = createOutputFile("/dev/null");
-    EXPECT_FALSE(device.removeOnFailure);
-    close(device.descriptor);
-}
-
 }  // namespace

@@ -115,6 +115,34 @@ TEST(EscpInterpreter, TheLeftMarginIsWhereLineEndsPutTheHead) {
     });
 }
 
+TEST(EscpInterpreter, ACharacterStruckAgainWhereItStandsAddsNothing) {
+    expectCases({
+        {"the same character on the same cell", "AB\rAB\rA", "A@0,0 B@36,0"},
+        {"another character overprints", "A\rB", "A@0,0 B@0,0"},
+        {"the same character bold overprints", "A\r\x1b" "EA\rA", "A@0,0 A@0,0b"},
+        {"the same character in another cell", "A\x1bM\rA", "A@0,0 A@0,0/w30"},
+        {"after a form feed the page starts empty", "A\fA", "A@0,0 | A@0,0"},
+    });
+}
+
+TEST(EscpInterpreter, APageHoldsAFewTimesItsCellsAndTheRestIsDropped) {
+    // Every code in four styles, 80 times each on one line of a letter
+    // sheet: 71360 characters against a page's 4 x 165 x 86.
+    std::string stream;
+    for (const std::string& style : {"\x1b" "E\x1b-\x01"s, "\x1b" "F\x1b-\x01"s, "\x1b" "E\x1b-\x00"s, "\x1b" "F\x1b-\x00"s}) {
+        stream += style;
+        for (int code = 33; code < 256; ++code) stream += std::string(80, static_cast<char>(code)) + "\r";
+    }
+    const std::vector<PrintedPage> pages = interpretStream(stream + "\f" + stream.substr(0, 100), LETTER_PAPER);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].characters.size(), static_cast<std::size_t>(CHARACTERS_PER_CELL * 165 * 86));
+    EXPECT_TRUE(pages[0].charactersDropped);
+    EXPECT_FALSE(pages[1].charactersDropped) << "the next page holds its own";
+    // Its first 100 bytes: the style codes, 80 characters and a carriage
+    // return, 14 characters.
+    EXPECT_EQ(pages[1].characters.size(), 80u + 14u);
+}
+
 TEST(EscpInterpreter, LineSpacing) {
     expectCases({
         {"ESC 0 is 1/8 inch", "\x1b" "0A\nB", "A@0,0/h45 B@0,45/h45"},

@@ -4,16 +4,20 @@
 // outputs, failures, and streams that are not print jobs.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -542,6 +546,14 @@ TEST_F(PdfProgramTest, FailuresSayWhyAndLeaveNoPdf) {
     EXPECT_EQ(noDirectory.status, 1);
     EXPECT_EQ(noDirectory.err, "formedit-pdf: " + scratch.file("none/form-1.pdf") + ": No such file or directory\n");
 
+    // A name that would set the terminal's title reaches it masked.
+    const Result evil = render({"-o", scratch.file("evil\x1b]0;OWNED\x07/out.pdf")}, printJob(Form{}, Pitch::Ten));
+    EXPECT_EQ(evil.status, 1);
+    EXPECT_EQ(evil.err, "formedit-pdf: " + scratch.file("evil?]0;OWNED?/out.pdf") + ": No such file or directory\n");
+    const Result evilPaper = render({"--paper", "a4\x1b]0;OWNED\x07"});
+    EXPECT_EQ(evilPaper.status, 2);
+    EXPECT_EQ(evilPaper.err.substr(0, evilPaper.err.find('\n')), "formedit-pdf: unknown paper 'a4?]0;OWNED?' (letter or a4)");
+
     // Without the font nothing is drawn, and the job's name stays free.
     writeBytes(scratch.file("no-fonts.conf"), "<?xml version=\"1.0\"?><fontconfig><dir>" + scratch.file("none") +
                                                   "</dir><cachedir>" + scratch.file("cache") + "</cachedir></fontconfig>");
@@ -559,6 +571,195 @@ TEST_F(PdfProgramTest, FailuresSayWhyAndLeaveNoPdf) {
         EXPECT_EQ(full.err, "formedit-pdf: /dev/full: No space left on device\n");
         EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
+}
+
+// The old PDF, reached by its name or through a link, and what else is in
+// the directory: a run that fails or is killed changes neither.
+class KeptPdfTest : public PdfProgramTest {
+protected:
+    void SetUp() override {
+        writeBytes(scratch.file("keep.pdf"), "the old PDF");
+        std::filesystem::create_symlink(scratch.file("keep.pdf"), scratch.file("link.pdf"));
+        writeBytes(scratch.file("empty.prn"), "");
+        writeBytes(scratch.file("job.prn"), printJob(testForm(), Pitch::Ten));
+        before = namesIn(scratch.path());
+    }
+    // The files run() keeps its streams in are left out.
+    std::set<std::string> names() const {
+        std::set<std::string> found = namesIn(scratch.path());
+        for (const char* stream : {"stdin", "stdout", "stderr"}) found.erase(stream);
+        return found;
+    }
+    void expectKept(const std::string& story) const {
+        EXPECT_EQ(readBytes(scratch.file("keep.pdf")), "the old PDF") << story;
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("link.pdf"))) << story;
+        EXPECT_EQ(names(), before) << story;
+    }
+    std::set<std::string> before;
+};
+
+TEST_F(KeptPdfTest, AFailedRunLeavesTheOldPdfAsItWas) {
+    for (const char* name : {"keep.pdf", "link.pdf"}) {
+        const Result empty = render({"-o", scratch.file(name), scratch.file("empty.prn")});
+        EXPECT_EQ(empty.status, 1) << name;
+        EXPECT_EQ(empty.err, "formedit-pdf: the input holds no page to print\n");
+        expectKept(name);
+    }
+    // A file size limit: the write fails, it does not end the program.
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int err = open(scratch.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        execl(FORMEDIT_PDF_BINARY, FORMEDIT_PDF_BINARY, "-o", scratch.file("keep.pdf").c_str(),
+              scratch.file("job.prn").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(readBytes(scratch.file("stderr")), "formedit-pdf: " + scratch.file("keep.pdf") + ": File too large\n");
+    expectKept("a file size limit");
+}
+
+TEST_F(KeptPdfTest, ARunEndedByASignalWhileItReadsLeavesNothingNew) {
+    // As a spooler's command, when the editor's job is stopped: part of a
+    // job has come, the rest never does.
+    const std::string part = printJob(testForm(), Pitch::Ten).substr(0, 3000);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const char* name : {"keep.pdf", "link.pdf", "form-%n.pdf"}) {
+            int input[2];
+            ASSERT_EQ(pipe(input), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                dup2(input[0], 0);
+                close(input[1]);
+                execl(FORMEDIT_PDF_BINARY, FORMEDIT_PDF_BINARY, "-o", scratch.file(name).c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(input[0]);
+            ASSERT_EQ(write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+            // Until the program has made its new file, the signal would
+            // find nothing to remove.
+            for (int k = 0; k < 500 && names().size() == before.size(); ++k) usleep(10'000);
+            EXPECT_GT(names().size(), before.size()) << name << ": no file was started";
+            kill(child, signal);
+            int status = 0;
+            waitpid(child, &status, 0);
+            close(input[1]);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << ": " << status;
+            expectKept(std::string(name) + ", signal " + std::to_string(signal));
+        }
+    }
+}
+
+// Whether the programs here run under AddressSanitizer, which cannot start
+// under a limit of the address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+// Runs formedit-pdf on the input file with the address space limited to
+// the given megabytes (none under the sanitizer); its status (-1 for a
+// signal), its standard error and the most memory it held, in megabytes.
+struct LimitedRun {
+    int status = -1;
+    std::string err;
+    long peakMegabytes = 0;
+};
+
+LimitedRun renderLimited(const ScratchDirectory& scratch, const std::string& output, const std::string& input,
+                         rlim_t megabytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!ADDRESS_SANITIZER) {
+            const rlimit limit{megabytes << 20, megabytes << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        const int err = open(scratch.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        execl(FORMEDIT_PDF_BINARY, FORMEDIT_PDF_BINARY, "-o", output.c_str(), input.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    LimitedRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readBytes(scratch.file("stderr"));
+    std::filesystem::remove(scratch.file("stderr"));
+    run.peakMegabytes = usage.ru_maxrss / 1024;
+    return run;
+}
+
+// Every code from 33 on, 80 times on one line, in each of four styles: 71360
+// characters on the same line.
+std::string everyCodeInFourStyles() {
+    std::string stream;
+    for (const std::string& style : {"\x1b" "E\x1b-\x01"s, "\x1b" "F\x1b-\x01"s, "\x1b" "E\x1b-\x00"s, "\x1b" "F\x1b-\x00"s}) {
+        stream += style;
+        for (int code = 33; code < 256; ++code) stream += std::string(80, static_cast<char>(code)) + "\r";
+    }
+    return stream;
+}
+
+TEST_F(PdfProgramTest, OverprintingOnePageTakesNoMoreMemoryThanThePageHasCells) {
+    // 20 MB of the same 80 characters and a carriage return, over and over.
+    std::string line = std::string(80, 'A') + "\r";
+    std::string overprinted;
+    while (overprinted.size() < (20u << 20)) overprinted += line;
+    writeBytes(scratch.file("over.prn"), overprinted);
+    const LimitedRun same = renderLimited(scratch, scratch.file("over.pdf"), scratch.file("over.prn"), 256);
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+    EXPECT_LT(same.peakMegabytes, 200);
+    EXPECT_NE(run({"pdfinfo", scratch.file("over.pdf")}).out.find("Pages:           1\n"), std::string::npos);
+    EXPECT_EQ(run({"pdftotext", scratch.file("over.pdf"), "-"}).out.substr(0, 80), std::string(80, 'A'));
+
+    // More characters than a page holds, so the rest are left out, with
+    // one warning.
+    writeBytes(scratch.file("styles.prn"), everyCodeInFourStyles() + everyCodeInFourStyles() + "\f" +
+                                               everyCodeInFourStyles());
+    const LimitedRun many = renderLimited(scratch, scratch.file("many.pdf"), scratch.file("styles.prn"), 256);
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.err, "formedit-pdf: warning: page 1 has more than 56760 characters struck on it; the rest were "
+                        "left out\n");
+    EXPECT_LT(many.peakMegabytes, 200);
+    EXPECT_NE(run({"pdfinfo", scratch.file("many.pdf")}).out.find("Pages:           2\n"), std::string::npos);
+}
+
+TEST_F(PdfProgramTest, MemoryThatRunsOutEndsTheRunWithAMessageAndNoFile) {
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer cannot start under a limit of the address space";
+    writeBytes(scratch.file("keep.pdf"), "the old PDF");
+    writeBytes(scratch.file("job.prn"), everyCodeInFourStyles());
+    const std::set<std::string> before = namesIn(scratch.path());
+    // From too little to load the program at all to enough for a page that
+    // holds all it may: every run in between fails as a run, never as a
+    // crash.
+    int failedRuns = 0;
+    for (rlim_t megabytes = 8; megabytes <= 96; ++megabytes) {
+        const LimitedRun limited = renderLimited(scratch, scratch.file("keep.pdf"), scratch.file("job.prn"), megabytes);
+        if (limited.status == 0) break;
+        if (limited.status == 127) continue;  // the libraries did not fit
+        ASSERT_EQ(limited.status, 1) << megabytes << " MB: " << limited.err;
+        EXPECT_EQ(limited.err.rfind("formedit-pdf: ", 0), 0u) << limited.err;
+        EXPECT_EQ(std::count(limited.err.begin(), limited.err.end(), '\n'), 1) << limited.err;
+        EXPECT_EQ(readBytes(scratch.file("keep.pdf")), "the old PDF") << megabytes << " MB";
+        EXPECT_EQ(namesIn(scratch.path()), before) << megabytes << " MB";
+        ++failedRuns;
+    }
+    EXPECT_GT(failedRuns, 0) << "no limit made the run itself fail";
 }
 
 TEST_F(PdfProgramTest, HostileStreamsAreSurvived) {

@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,9 @@
 
 #include "console/files.h"
 #include "console/printer.h"
+#include "console/program_exit.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "tests/scratch_directory.h"
 #include "tests/test_printer.h"
 
@@ -54,6 +58,12 @@ protected:
             number = failure.number;
         }
         return number;
+    }
+
+    // A job that any pipe holds.
+    static void sendSmallJob() {
+        printerWriteLine("small job");
+        endPrinterJob();
     }
 
     // A job too big for any pipe to hold while nobody reads it.
@@ -174,6 +184,10 @@ TEST_F(PrinterTest, PrintersThatCannotBeOpenedOrWrittenFailWithTheirNumbers) {
         {"a device out of room", "/dev/full", 27},
         {"a command that ends at once with a failure", "|false", 25},
         {"a command that reads the job and fails", "|cat >/dev/null; exit 3", 25},
+        {"a command that takes nothing and succeeds", "|true", 25},
+        {"a command that takes a part of the job", "|head -c 2 >/dev/null", 25},
+        {"a command that closes its input and goes on", "|exec 0<&-; sleep 0.2", 25},
+        {"a device that is not there", "/dev/formedit-no-such-printer", 68},
     };
     for (const FailureCase& c : cases) {
         closePrinterStream();
@@ -185,6 +199,62 @@ TEST_F(PrinterTest, PrintersThatCannotBeOpenedOrWrittenFailWithTheirNumbers) {
                   c.number)
             << c.story;
     }
+    EXPECT_FALSE(std::filesystem::exists("/dev/formedit-no-such-printer")) << "a device is never made into a file";
+    std::filesystem::remove("/dev/formedit-no-such-printer");
+}
+
+TEST_F(PrinterTest, APrinterFileOnAFullDiskFailsAsAFileDoes) {
+    // A file system of two pages where this process may mount one;
+    // otherwise a file size limit in a child process.
+    const std::string small = directory + "/small";
+    const SmallFileSystem disk(small, "8k");
+    const std::string bigLine(3000, 'x');
+    if (disk.mounted()) {
+        writeBytes(small + "/filler", "x");
+        printTo(small + "/printer");
+        EXPECT_EQ(failureOf([&] {
+                      for (int n = 0; n < 10; ++n) printerWriteLine(bigLine);
+                  }),
+                  61);
+        return;
+    }
+    printTo(printerFile);
+    const int number = exitStatusInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return failureOf([&] { printerWriteLine(bigLine + bigLine); });
+    });
+    EXPECT_EQ(number, 61);
+}
+
+TEST_F(PrinterTest, AnEndingSignalWhileThePrinterKeepsTheProgramWaitingStopsTheJob) {
+    const std::string pidFile = directory + "/pid";
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The test holds the reading end of the pipe and never reads.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    setenv("FORMEDIT_PRINTER_TIMEOUT", "10", 1);
+    for (const std::string& destination : {"|echo $$ > " + pidFile + "; exec sleep 30", fifo}) {
+        closePrinterStream();
+        printTo(destination);
+        startSignalHandlingWithoutTerminal();
+        // SIGALRM is one of the ending signals; it comes in 0.2 s.
+        ualarm(200'000, 0);
+        const auto started = std::chrono::steady_clock::now();
+        int signal = 0;
+        try {
+            sendBigJob();
+        } catch (const ProgramExit& end) {
+            signal = end.signal;
+        }
+        stopSignalHandling();
+        EXPECT_EQ(signal, SIGALRM) << destination;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << destination;
+    }
+    close(reader);
+    EXPECT_TRUE(processGone(pidFile));
 }
 
 TEST_F(PrinterTest, AFileThatMayNotBeWrittenIsRefusedWithPermissionDenied) {
@@ -230,11 +300,7 @@ TEST_F(PrinterTest, ACommandThatTakesNothingTimesOutAndIsStopped) {
     printTo("|echo $$ > " + pidFile + "; exec sleep 30");
 
     // A small job fits into the pipe; the wait for the command's end fails.
-    EXPECT_EQ(failureOf([] {
-                  printerWriteLine("small job");
-                  endPrinterJob();
-              }),
-              24);
+    EXPECT_EQ(failureOf(sendSmallJob), 24);
     EXPECT_TRUE(processGone(pidFile));
 
     // A big job fills the pipe; the write fails, and closing stops it.
@@ -327,6 +393,14 @@ TEST_F(PrinterTest, TheDestinationIsTheVariableOrElseTheFirstPrinterDevice) {
         EXPECT_EQ(printerDestination().name, device);
         EXPECT_FALSE(printerDestination().chosen);
     }
+}
+
+TEST_F(PrinterTest, ACommandThatIsStoppedIsAskedToEndBeforeItIsKilled) {
+    // So that formedit-pdf, say, can remove the PDF it had begun.
+    const std::string asked = directory + "/asked";
+    printTo("|trap 'echo asked > " + asked + "; exit 1' TERM; sleep 30 & wait");
+    EXPECT_EQ(failureOf(sendSmallJob), 24);
+    EXPECT_EQ(readBytes(asked), "asked\n");
 }
 
 // The SigIgn or SigBlk mask of /proc/PID/status, from the copy in the file.
