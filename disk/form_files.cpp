@@ -125,6 +125,10 @@ void saveForm() {
 
 void writeFormFile() {
     openForWriting(EditorState.formFileName);
+    writeFormLines();
+}
+
+void writeFormLines() {
     for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
     closeAllFiles();
 }

@@ -21,7 +21,10 @@ void loadForm();
 // one is wholly on the disk. readFormFile reads that file into the lines by
 // the reading rules: the first 80 characters of each of its first 55 lines,
 // filled with blanks, and blank lines after the end of its data.
-// readFormLines does the same with the file that is already open for reading.
+// readFormLines does the same with the file that is already open for reading,
+// and writeFormLines writes the form into the file already open for writing,
+// then closes it.
 void writeFormFile();
+void writeFormLines();
 void readFormFile(FormLines& lines);
 void readFormLines(FormLines& lines);

@@ -476,9 +476,7 @@ int saveMergedForms(const Merge& merge, const std::string& pattern) {
         bool created = false;
         const Failure failed = failureOf([&name, &created] {
             created = createForWriting(name);
-            if (!created) return;
-            for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
-            closeAllFiles();
+            if (created) writeFormLines();
         });
         if (failed.number != 0) return report(name, failed);
         if (!created) return report(name, {PATH_FILE_ACCESS_ERROR, "the file exists; no file is replaced"});
@@ -560,12 +558,8 @@ int importForm(const std::string& textName, const std::string& formFile) {
 }  // namespace
 
 void openStartFile(const std::string& name) {
-    EditorRecord& s = EditorState;
-    s.formFileName = formName(name);
-    FormLines loaded;
-    const Failure failed = failureOf([&loaded] { readFormFile(loaded); });
+    const Failure failed = loadNamedForm(name);
     if (failed.number == 0) {
-        FormBuffer = loaded;
         redrawView();
         return;
     }
@@ -574,7 +568,7 @@ void openStartFile(const std::string& name) {
     struct stat status {};
     if (failed.number == FILE_NOT_FOUND && stat(name.c_str(), &status) != 0 && errno == ENOENT) return;
     const std::string message = diskErrorMessage(failed.number);
-    s.formFileName.clear();
+    EditorState.formFileName.clear();
     reportDiskError(message);
 }
 

@@ -14,6 +14,7 @@
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/service_error.h"
+#include "disk/form_files.h"
 #include "editor/form_model.h"
 
 namespace {
@@ -50,8 +51,7 @@ std::string writeAt(const std::string& place, int& failure) {
         const std::string candidate = k == 0 ? place : place + "." + std::to_string(k);
         try {
             if (!createForWriting(candidate)) continue;
-            for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
-            closeAllFiles();
+            writeFormLines();
             return candidate;
         } catch (const ServiceError& error) {
             failure = error.number;
