@@ -131,7 +131,7 @@ void TerminalBackend::start() {
     if (localeCharacters) useLocaleGlyphs(caps_);
     decoder_ = KeyDecoder();
     if (localeCharacters) decoder_.decodeLocaleCharacters();
-    for (const KeySequence& sequence : terminfoKeySequences(type)) {
+    for (const KeySequence& sequence : caps_.keySequences) {
         decoder_.addSequence(sequence.bytes, sequence.extendedCode);
     }
     escapeDelay_ = escapeDelay(std::getenv("ESCDELAY"));

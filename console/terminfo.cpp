@@ -252,6 +252,7 @@ bool loadTerminalCapabilities(const char* terminalType, TerminalCapabilities& ca
         const char* type = terminalType != nullptr ? terminalType : std::getenv("TERM");
         readCursorShapes(type != nullptr ? type : "", caps);
         readStyles(caps);
+        caps.keySequences = loadedKeySequences();
     });
 }
 
@@ -274,7 +275,7 @@ void useLocaleGlyphs(TerminalCapabilities& caps) {
 }
 
 std::vector<KeySequence> terminfoKeySequences(const char* terminalType) {
-    std::vector<KeySequence> sequences;
-    withEntry(terminalType, [&] { sequences = loadedKeySequences(); });
-    return sequences;
+    TerminalCapabilities caps;
+    if (!loadTerminalCapabilities(terminalType, caps)) return {};
+    return caps.keySequences;
 }

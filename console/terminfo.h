@@ -59,6 +59,8 @@ struct TerminalCapabilities {
     // The cursor shape sequences; all empty when the terminal cannot shape
     // its cursor.
     std::array<std::string, CURSOR_SHAPES> cursorShapes;
+    // The sequences the terminal sends for the extended keys.
+    std::vector<KeySequence> keySequences;
 };
 
 // Fills the record from the terminfo entry of the terminal type (TERM's
@@ -75,5 +77,5 @@ bool loadTerminalCapabilities(const char* terminalType, TerminalCapabilities& ca
 void useLocaleGlyphs(TerminalCapabilities& caps);
 
 // The sequences the terminfo entry of a terminal type lists for the
-// extended keys; empty when the type is unknown.
+// extended keys (the record's keySequences); empty when the type is unknown.
 std::vector<KeySequence> terminfoKeySequences(const char* terminalType);
