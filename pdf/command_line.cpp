@@ -4,12 +4,8 @@
 
 #include <getopt.h>
 #include <paper.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
