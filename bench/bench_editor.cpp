@@ -7,7 +7,7 @@
 #include "console/scripted_backend.h"
 #include "editor/cursor.h"
 #include "editor/form_model.h"
-#include "editor/start_up.h"
+#include "app/start_up.h"
 #include "editor/menu_bar.h"
 
 namespace {

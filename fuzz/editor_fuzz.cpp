@@ -20,7 +20,7 @@
 #include "console/scripted_backend.h"
 #include "console/service_error.h"
 #include "editor/form_model.h"
-#include "editor/start_up.h"
+#include "app/start_up.h"
 
 namespace fs = std::filesystem;
 

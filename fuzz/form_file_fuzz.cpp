@@ -17,7 +17,7 @@
 #include "console/service_error.h"
 #include "disk/form_files.h"
 #include "editor/form_model.h"
-#include "editor/start_up.h"
+#include "app/start_up.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/csv_table.h"
+#include "csv/csv_table.h"
 #include "editor/form_fields.h"
 #include "editor/form_model.h"
 

@@ -4,7 +4,7 @@
 // of the command, and a block that outlives ERASE.
 #include <vector>
 
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "tests/editor_test_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_line.h"
+#include "app/command_line.h"
 
 namespace {
 
@@ -258,7 +258,7 @@ TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
 // The runs of a command line in this process: --print against the stream
 // PRINT sends for the same form, and the editor's start with a FILE.
 #include "console/files.h"
-#include "editor/command_runs.h"
+#include "app/command_runs.h"
 #include "print/print_job.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/printer_fixture.h"

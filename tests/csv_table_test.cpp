@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/csv_table.h"
+#include "csv/csv_table.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "console/service_error.h"
 #include "disk/disk_errors.h"
 #include "disk/form_files.h"
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"

@@ -12,7 +12,7 @@
 #include "console/program_exit.h"
 #include "console/scripted_backend.h"
 #include "editor/form_model.h"
-#include "editor/start_up.h"
+#include "app/start_up.h"
 #include "tests/console_fixture.h"
 
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/printer.h"
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/files.h"
-#include "editor/command_line.h"
-#include "editor/command_runs.h"
+#include "app/command_line.h"
+#include "app/command_runs.h"
 #include "editor/form_text.h"
 #include "print/print_job.h"
 #include "print/printer_codes.h"

@@ -2,7 +2,7 @@
 // definition lines, the code list, and a reset that starts everything afresh.
 #include <vector>
 
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "editor/menu_table.h"
 #include "editor/undo.h"
 #include "tests/editor_test_fixture.h"

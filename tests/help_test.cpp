@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "tests/editor_test_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "console/key_decoder.h"
 #include "editor/cursor.h"
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"

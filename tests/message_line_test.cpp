@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "editor/message_line.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"

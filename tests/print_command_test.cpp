@@ -2,7 +2,7 @@
 // their prompts, marks, refusals, Esc and OOPS.
 #include <vector>
 
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "print/print_command.h"
 #include "tests/editor_test_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "console/printer.h"
 #include "console/service_error.h"
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "print/print_command.h"
 #include "print/print_job.h"
 #include "tests/editor_test_fixture.h"

@@ -16,7 +16,7 @@
 
 #include "console/files.h"
 #include "console/service_error.h"
-#include "editor/rescue.h"
+#include "app/rescue.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"
 

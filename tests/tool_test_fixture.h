@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "editor/undo.h"
 #include "tests/editor_test_fixture.h"
 

@@ -1,6 +1,6 @@
 // The CSV reader: libcsv in strict mode, fed one line at a time so that the
 // line each row starts on is known when libcsv reports its end.
-#include "editor/csv_table.h"
+#include "csv/csv_table.h"
 
 #include <csv.h>
 

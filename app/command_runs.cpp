@@ -1,6 +1,6 @@
 // The command line's runs: the form files through the loader and the saver
 // of SAVE and LOAD, the print jobs through the stream that PRINT sends.
-#include "editor/command_runs.h"
+#include "app/command_runs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@
 #include "console/service_error.h"
 #include "disk/disk_errors.h"
 #include "disk/form_files.h"
-#include "editor/csv_table.h"
+#include "csv/csv_table.h"
 #include "editor/cursor.h"
 #include "editor/form_fields.h"
 #include "editor/form_model.h"

@@ -1,6 +1,6 @@
 // The rescue file: where it goes, its exclusive creation through the file
 // channel, and the line that tells the user where the form is.
-#include "editor/rescue.h"
+#include "app/rescue.h"
 
 #include <pwd.h>
 #include <unistd.h>

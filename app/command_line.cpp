@@ -3,7 +3,7 @@
 // abbreviations of long options, bundled short options, and "--" before
 // operands that start with "-". What is left here is the table of options
 // and what their combinations mean.
-#include "editor/command_line.h"
+#include "app/command_line.h"
 
 #include <getopt.h>
 

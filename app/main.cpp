@@ -11,11 +11,11 @@
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/terminal.h"
-#include "editor/command_line.h"
-#include "editor/command_runs.h"
+#include "app/command_line.h"
+#include "app/command_runs.h"
 #include "editor/form_model.h"
-#include "editor/rescue.h"
-#include "editor/start_up.h"
+#include "app/rescue.h"
+#include "app/start_up.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/command_line.h"
+#include "app/command_line.h"
 
 // After start-up and before the main loop: loads the named form as LOAD
 // does and shows it, keeping its name for SAVE. A name no file has yet, in

@@ -1,5 +1,5 @@
 // The main loop and its dispatch table, and the ERASE and QUIT commands.
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 
 #include <array>
 #include <string>

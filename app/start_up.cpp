@@ -1,14 +1,14 @@
 // The start-up sequence: builds the menu table and the code list, blanks the
 // form and sets up the console, then enters the main loop.
-#include "editor/start_up.h"
+#include "app/start_up.h"
 
 #include <string>
 
 #include "console/console.h"
 #include "console/printer.h"
-#include "editor/command_runs.h"
+#include "app/command_runs.h"
 #include "editor/form_model.h"
-#include "editor/main_loop.h"
+#include "app/main_loop.h"
 #include "editor/menu_table.h"
 #include "print/printer_codes.h"
 
