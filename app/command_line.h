@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/form_model.h"
 #include "editor/menu_table.h"
 
 // What a run of the program does, as its command line asks.
@@ -19,8 +20,9 @@ struct CommandLine {
     std::vector<std::string> operands;
     // The MENU_QUALITY item a print job uses: QUALITY_DRAFT or QUALITY_FINAL.
     int printQuality = QUALITY_DRAFT;
-    // The pitch of a print job, as pitchCode: 8 10 cpi, 9 12 cpi, 10 condensed.
-    int pitchCode = 8;
+    // The pitch of a print job, as pitchCode: CODE_10_CPI, CODE_12_CPI or
+    // CODE_CONDENSED.
+    int pitchCode = CODE_10_CPI;
     // Filling in fields: each --set's NAME=VALUE as given, --merge's DATA
     // and the separator of its cells, and --output's PATTERN (empty when
     // the merge prints).

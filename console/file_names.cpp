@@ -14,7 +14,8 @@
 
 namespace {
 
-// In the table: a missing entry, 53 or 76 by whether its directory exists.
+// In the table: a missing entry, FILE_NOT_FOUND or PATH_NOT_FOUND by whether
+// its directory exists.
 constexpr int MISSING_ENTRY = 0;
 
 struct ErrnoNumber {
@@ -23,35 +24,35 @@ struct ErrnoNumber {
     bool stated;  // the number's message says what the error is
 };
 
-// Every errno the file services expect, and its number. Anything else is 57,
-// or 53 when a file was opened for reading. Where the message of the number
-// does not state the error, the failure carries the errno, so that a command
-// line can tell what it was.
+// Every errno the file services expect, and its number. Anything else is
+// DEVICE_IO_ERROR, or FILE_NOT_FOUND when a file was opened for reading.
+// Where the message of the number does not state the error, the failure
+// carries the errno, so that a command line can tell what it was.
 constexpr std::array<ErrnoNumber, 24> ERRNO_NUMBERS = {{
     {ENOENT, MISSING_ENTRY, true},
-    {ENOTDIR, 76, true},
-    {ELOOP, 76, false},
-    {EISDIR, 75, false},
-    {EACCES, 75, false},
-    {EPERM, 75, false},
-    {EEXIST, 75, false},
-    {EROFS, 70, false},
-    {ETXTBSY, 70, false},
-    {EBUSY, 70, false},
-    {ENOSPC, 61, true},
-    {EDQUOT, 61, false},
-    {EFBIG, 61, false},
+    {ENOTDIR, PATH_NOT_FOUND, true},
+    {ELOOP, PATH_NOT_FOUND, false},
+    {EISDIR, PATH_FILE_ACCESS_ERROR, false},
+    {EACCES, PATH_FILE_ACCESS_ERROR, false},
+    {EPERM, PATH_FILE_ACCESS_ERROR, false},
+    {EEXIST, PATH_FILE_ACCESS_ERROR, false},
+    {EROFS, PERMISSION_DENIED, false},
+    {ETXTBSY, PERMISSION_DENIED, false},
+    {EBUSY, PERMISSION_DENIED, false},
+    {ENOSPC, DISK_FULL, true},
+    {EDQUOT, DISK_FULL, false},
+    {EFBIG, DISK_FULL, false},
     {EMFILE, TOO_MANY_FILES, true},
     {ENFILE, TOO_MANY_FILES, true},
-    {ENAMETOOLONG, 64, false},
-    {EINVAL, 64, false},
-    {EILSEQ, 64, false},
-    {ENXIO, 68, true},
-    {ENODEV, 68, true},
-    {EPIPE, 68, false},
-    {EIO, 57, true},
-    {ENOMEM, 57, false},
-    {ESTALE, 57, false},
+    {ENAMETOOLONG, BAD_FILE_NAME, false},
+    {EINVAL, BAD_FILE_NAME, false},
+    {EILSEQ, BAD_FILE_NAME, false},
+    {ENXIO, DEVICE_UNAVAILABLE, true},
+    {ENODEV, DEVICE_UNAVAILABLE, true},
+    {EPIPE, DEVICE_UNAVAILABLE, false},
+    {EIO, DEVICE_IO_ERROR, true},
+    {ENOMEM, DEVICE_IO_ERROR, false},
+    {ESTALE, DEVICE_IO_ERROR, false},
 }};
 
 // Whether the message of the number the errno gives says what it is.

@@ -21,6 +21,7 @@ constexpr int BAD_FILE_NAME = 64;
 constexpr int TOO_MANY_FILES = 67;
 constexpr int DEVICE_UNAVAILABLE = 68;
 constexpr int PERMISSION_DENIED = 70;
+constexpr int DISK_NOT_READY = 71;
 constexpr int PATH_FILE_ACCESS_ERROR = 75;
 constexpr int PATH_NOT_FOUND = 76;
 

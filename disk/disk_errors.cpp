@@ -27,13 +27,13 @@ struct DiskErrorText {
 // The messages of the error numbers the dialogues tell apart; any other
 // number is shown by its digits.
 constexpr std::array<DiskErrorText, 7> DISK_ERROR_TEXTS = {{
-    {53, true, " not found. "},
-    {61, false, "Disk is full. "},
-    {64, true, " <- Invalid filespec. "},
-    {52, true, " <- Invalid filespec. "},
-    {70, false, "Disk is write protected. "},
-    {71, false, "Disk drive not responding. "},
-    {76, true, " <- Invalid path. "},
+    {FILE_NOT_FOUND, true, " not found. "},
+    {DISK_FULL, false, "Disk is full. "},
+    {BAD_FILE_NAME, true, " <- Invalid filespec. "},
+    {BAD_FILE_NAME_OR_NUMBER, true, " <- Invalid filespec. "},
+    {PERMISSION_DENIED, false, "Disk is write protected. "},
+    {DISK_NOT_READY, false, "Disk drive not responding. "},
+    {PATH_NOT_FOUND, true, " <- Invalid path. "},
 }};
 
 }  // namespace

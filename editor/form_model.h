@@ -40,6 +40,12 @@ extern FormLines FormBuffer;
 extern FormLines UndoBuffer;
 extern FormLines CopyBuffer;
 
+// The pitches of a print job, as pitchCode holds them: the indices of their
+// control strings among the printer codes.
+constexpr int CODE_10_CPI = 8;
+constexpr int CODE_12_CPI = 9;
+constexpr int CODE_CONDENSED = 10;
+
 struct EditorRecord {
     int cursorLine = 1;
     int cursorColumn = 1;
@@ -63,7 +69,7 @@ struct EditorRecord {
     int blockWidth = 0;
     std::string formFileName;
     std::string dirMask = "*.*";
-    int pitchCode = 8;
+    int pitchCode = CODE_10_CPI;
     // Where a print job puts the form on the paper, as the command line
     // asks: the feed before its first line in ESC J steps, and the left
     // margin in columns; 0 sends neither.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "editor/form_model.h"
+
 // Indices of printerCodes; index 0 is not used.
 constexpr int CODE_BOLD_ON = 1;
 constexpr int CODE_BOLD_OFF = 2;
@@ -15,10 +17,10 @@ constexpr int CODE_SUPERSCRIPT_OFF = 4;
 constexpr int CODE_UNDERLINE_ON = 5;
 constexpr int CODE_UNDERLINE_OFF = 6;
 constexpr int CODE_NOTHING = 7;
-constexpr int CODE_10_CPI = 8;
-constexpr int CODE_12_CPI = 9;
-constexpr int CODE_CONDENSED = 10;
-constexpr int PRINTER_CODE_COUNT = 11;
+// 8 to 10 are the pitches, CODE_10_CPI, CODE_12_CPI and CODE_CONDENSED, which
+// the form model declares since pitchCode holds one of them.
+static_assert(CODE_10_CPI == CODE_NOTHING + 1 && CODE_12_CPI == CODE_10_CPI + 1 && CODE_CONDENSED == CODE_12_CPI + 1);
+constexpr int PRINTER_CODE_COUNT = CODE_CONDENSED + 1;
 
 extern std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
 extern std::string finalQualityCode;
