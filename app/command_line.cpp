@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <span>
 #include <string_view>
@@ -24,84 +25,118 @@
 
 namespace {
 
-// The codes getopt_long returns for the long options that have no letter.
-enum : int {
-    PRINT_OPTION = 256,
-    EXPORT_OPTION,
-    IMPORT_OPTION,
-    QUALITY_OPTION,
-    PITCH_OPTION,
-    FIELDS_OPTION,
-    MERGE_OPTION,
-    SET_OPTION,
-    SEPARATOR_OPTION,
-    OUTPUT_OPTION,
-    DATA_ONLY_OPTION,
-    ALIGN_OPTION,
-    COPIES_OPTION,
-    DOWN_OPTION,
-    RIGHT_OPTION,
+// The modes an option goes with, one bit per CommandMode.
+using ModeSet = unsigned;
+
+template <typename... Modes>
+constexpr ModeSet inModes(Modes... modes) {
+    return (0u | ... | (1u << static_cast<unsigned>(modes)));
+}
+
+constexpr bool goesWith(ModeSet modes, CommandMode mode) { return (modes & inModes(mode)) != 0; }
+
+// One option: its long name and its letter (0 for none); whether it takes a
+// value; the mode it chooses, or Edit for an option that sets something in
+// the modes it goes with; whether it sets up printing, which a merge into
+// form files has no use for; and the range of the number it takes (0 to 0
+// for none). A usage error names the modes by the options that choose them.
+struct OptionRow {
+    const char* name;
+    char letter = 0;
+    bool takesValue = false;
+    CommandMode chooses = CommandMode::Edit;
+    ModeSet modes = 0;
+    bool printing = false;
+    int lowest = 0;
+    int highest = 0;
 };
 
-constexpr option OPTIONS[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"print", no_argument, nullptr, PRINT_OPTION},
-    {"export", no_argument, nullptr, EXPORT_OPTION},
-    {"import", no_argument, nullptr, IMPORT_OPTION},
-    {"quality", required_argument, nullptr, QUALITY_OPTION},
-    {"pitch", required_argument, nullptr, PITCH_OPTION},
-    {"fields", no_argument, nullptr, FIELDS_OPTION},
-    {"merge", required_argument, nullptr, MERGE_OPTION},
-    {"set", required_argument, nullptr, SET_OPTION},
-    {"separator", required_argument, nullptr, SEPARATOR_OPTION},
-    {"output", required_argument, nullptr, OUTPUT_OPTION},
-    {"data-only", no_argument, nullptr, DATA_ONLY_OPTION},
-    {"align", no_argument, nullptr, ALIGN_OPTION},
-    {"copies", required_argument, nullptr, COPIES_OPTION},
-    {"down", required_argument, nullptr, DOWN_OPTION},
-    {"right", required_argument, nullptr, RIGHT_OPTION},
-    {nullptr, 0, nullptr, 0},
+constexpr ModeSet PRINT_OR_MERGE = inModes(CommandMode::Print, CommandMode::Merge);
+
+// Every option, in the order that an ambiguous abbreviation lists them.
+// A new option is one row here and its case in applyOption.
+constexpr OptionRow OPTION_TABLE[] = {
+    {.name = "help", .letter = 'h', .chooses = CommandMode::Help},
+    {.name = "version", .letter = 'V', .chooses = CommandMode::Version},
+    {.name = "print", .chooses = CommandMode::Print},
+    {.name = "export", .chooses = CommandMode::Export},
+    {.name = "import", .chooses = CommandMode::Import},
+    {.name = "quality", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true},
+    {.name = "pitch", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true},
+    {.name = "fields", .chooses = CommandMode::Fields},
+    {.name = "merge", .takesValue = true, .chooses = CommandMode::Merge},
+    {.name = "set", .takesValue = true, .modes = inModes(CommandMode::Print, CommandMode::Export)},
+    {.name = "separator", .takesValue = true, .modes = inModes(CommandMode::Merge)},
+    {.name = "output", .takesValue = true, .modes = inModes(CommandMode::Merge)},
+    {.name = "data-only", .modes = PRINT_OR_MERGE},
+    {.name = "align", .modes = inModes(CommandMode::Print)},
+    {.name = "copies", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true, .lowest = 1, .highest = 999},
+    {.name = "down", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true, .lowest = 1, .highest = 255},
+    {.name = "right", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true, .lowest = 1, .highest = 40},
 };
+constexpr std::size_t OPTION_COUNT = std::size(OPTION_TABLE);
 
-// The modes an option belongs to, as a usage error names them.
-struct OptionUse {
-    int code;
-    std::array<CommandMode, 2> modes;
-    std::string_view named;
-};
+// The code getopt_long returns for the option of the row: its letter, or
+// a number above every character for an option that has none.
+constexpr int FIRST_LONG_CODE = 256;
+constexpr int codeOfRow(std::size_t row) {
+    return OPTION_TABLE[row].letter != 0 ? OPTION_TABLE[row].letter : FIRST_LONG_CODE + static_cast<int>(row);
+}
 
-constexpr std::string_view PRINT_OR_MERGE = "--print or --merge";
-constexpr OptionUse OPTION_USES[] = {
-    {QUALITY_OPTION, {CommandMode::Print, CommandMode::Merge}, PRINT_OR_MERGE},
-    {PITCH_OPTION, {CommandMode::Print, CommandMode::Merge}, PRINT_OR_MERGE},
-    {SET_OPTION, {CommandMode::Print, CommandMode::Export}, "--print or --export"},
-    {SEPARATOR_OPTION, {CommandMode::Merge, CommandMode::Merge}, "--merge"},
-    {OUTPUT_OPTION, {CommandMode::Merge, CommandMode::Merge}, "--merge"},
-    {DATA_ONLY_OPTION, {CommandMode::Print, CommandMode::Merge}, PRINT_OR_MERGE},
-    {ALIGN_OPTION, {CommandMode::Print, CommandMode::Print}, "--print"},
-    {COPIES_OPTION, {CommandMode::Print, CommandMode::Merge}, PRINT_OR_MERGE},
-    {DOWN_OPTION, {CommandMode::Print, CommandMode::Merge}, PRINT_OR_MERGE},
-    {RIGHT_OPTION, {CommandMode::Print, CommandMode::Merge}, PRINT_OR_MERGE},
-};
+// The code of the option with the long name; a name that is not in the
+// table does not compile where a constant is needed.
+constexpr int optionCode(std::string_view name) {
+    for (std::size_t row = 0; row < OPTION_COUNT; ++row) {
+        if (OPTION_TABLE[row].name == name) return codeOfRow(row);
+    }
+    throw "no option of that name";
+}
 
-// The options that set up printing, which a merge into form files has no
-// use for.
-constexpr int PRINTING_OPTIONS[] = {QUALITY_OPTION, PITCH_OPTION, COPIES_OPTION, DOWN_OPTION, RIGHT_OPTION};
+// Checks of the table that would otherwise show only as a wrong message:
+// each option either chooses a mode no other option chooses or goes with
+// modes that options choose, has a name of its own, and takes its number
+// as a value.
+constexpr bool wellFormed() {
+    ModeSet chosen = 0;
+    for (const OptionRow& r : OPTION_TABLE) chosen |= r.chooses != CommandMode::Edit ? inModes(r.chooses) : 0;
+    for (std::size_t row = 0; row < OPTION_COUNT; ++row) {
+        const OptionRow& r = OPTION_TABLE[row];
+        const bool choosesMode = r.chooses != CommandMode::Edit;
+        if (choosesMode == (r.modes != 0) || (r.modes & ~chosen) != 0) return false;
+        if (r.lowest > r.highest || (r.highest > 0 && !r.takesValue)) return false;
+        for (std::size_t other = row + 1; other < OPTION_COUNT; ++other) {
+            const OptionRow& o = OPTION_TABLE[other];
+            if (std::string_view(o.name) == r.name || (choosesMode && o.chooses == r.chooses)) return false;
+        }
+    }
+    return true;
+}
+static_assert(wellFormed());
 
-// A number an option takes, and its range.
-struct NumberRange {
-    int code;
-    int lowest;
-    int highest;
-};
-
-constexpr NumberRange NUMBER_RANGES[] = {{COPIES_OPTION, 1, 999}, {DOWN_OPTION, 1, 255}, {RIGHT_OPTION, 1, 40}};
+// getopt_long's table of the long options, ending in a row of zeros.
+constexpr std::array<option, OPTION_COUNT + 1> LONG_OPTIONS = [] {
+    std::array<option, OPTION_COUNT + 1> options{};
+    for (std::size_t row = 0; row < OPTION_COUNT; ++row) {
+        const OptionRow& r = OPTION_TABLE[row];
+        options[row] = {r.name, r.takesValue ? required_argument : no_argument, nullptr, codeOfRow(row)};
+    }
+    return options;
+}();
 
 // "-" hands each operand back in its place (code 1), so operands may stand
 // before options whatever POSIXLY_CORRECT says; ":" makes a missing value
-// ':' rather than '?' and keeps getopt from printing.
-constexpr const char* SHORT_OPTIONS = "-:hV";
+// ':' rather than '?' and keeps getopt from printing. The letters follow,
+// each with ":" when it takes a value.
+constexpr std::array<char, 3 + 2 * OPTION_COUNT> SHORT_OPTIONS = [] {
+    std::array<char, 3 + 2 * OPTION_COUNT> letters{'-', ':'};
+    std::size_t k = 2;
+    for (const OptionRow& r : OPTION_TABLE) {
+        if (r.letter == 0) continue;
+        letters[k++] = r.letter;
+        if (r.takesValue) letters[k++] = ':';
+    }
+    return letters;
+}();
 
 // A value an option accepts, and what it sets.
 struct OptionValue {
@@ -110,29 +145,47 @@ struct OptionValue {
 };
 
 constexpr std::array<OptionValue, 2> QUALITY_VALUES = {{{"draft", QUALITY_DRAFT}, {"final", QUALITY_FINAL}}};
-constexpr std::array<OptionValue, 3> PITCH_VALUES = {{{"10", 8}, {"12", 9}, {"condensed", 10}}};
+constexpr std::array<OptionValue, 3> PITCH_VALUES = {
+    {{"10", CODE_10_CPI}, {"12", CODE_12_CPI}, {"condensed", CODE_CONDENSED}}};
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// The long option with the code, or null when there is none.
-const option* optionWithCode(int code) {
-    for (const option* spec = OPTIONS; spec->name != nullptr; ++spec) {
-        if (spec->val == code) return spec;
+// The row of the option with the code, or null when there is none.
+const OptionRow* rowWithCode(int code) {
+    for (std::size_t row = 0; row < OPTION_COUNT; ++row) {
+        if (codeOfRow(row) == code) return &OPTION_TABLE[row];
     }
     return nullptr;
 }
 
 // The option as the messages name it: "--pitch".
-std::string shownOption(int code) { return "--" + std::string(optionWithCode(code)->name); }
+std::string shownOption(int code) { return "--" + std::string(rowWithCode(code)->name); }
+
+// The items as a message lists them: "a, b or c".
+std::string orList(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) list += i + 1 == items.size() ? " or " : ", ";
+        list += items[i];
+    }
+    return list;
+}
+
+// The modes as a usage error names them, by the options that choose them:
+// "--print or --merge".
+std::string modeList(ModeSet modes) {
+    std::vector<std::string> names;
+    for (const OptionRow& r : OPTION_TABLE) {
+        if (r.chooses != CommandMode::Edit && goesWith(modes, r.chooses)) names.push_back("--" + std::string(r.name));
+    }
+    return orList(names);
+}
 
 // The values of an option as the error of an invalid one lists them.
 std::string valueList(std::span<const OptionValue> values) {
-    std::string list;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) list += i + 1 == values.size() ? " or " : ", ";
-        list += values[i].text;
-    }
-    return list;
+    std::vector<std::string> texts;
+    for (const OptionValue& value : values) texts.emplace_back(value.text);
+    return orList(texts);
 }
 
 // Why getopt_long refused a long option it found no single option for: the
@@ -141,10 +194,10 @@ std::string unknownLongOption(std::string_view argument) {
     const std::string_view name = argument.substr(2, argument.find('=', 2) - 2);
     std::string possibilities;
     int matches = 0;
-    for (const option* spec = OPTIONS; spec->name != nullptr; ++spec) {
-        if (std::string_view(spec->name).starts_with(name)) {
+    for (const OptionRow& r : OPTION_TABLE) {
+        if (std::string_view(r.name).starts_with(name)) {
             ++matches;
-            possibilities += " '--" + std::string(spec->name) + "'";
+            possibilities += " '--" + std::string(r.name) + "'";
         }
     }
     if (matches > 1) return "option " + quoted(argument) + " is ambiguous; possibilities:" + possibilities;
@@ -158,7 +211,7 @@ std::string refusal(int code, std::string_view argument) {
     if (optopt == 0) return unknownLongOption(argument);
     // A letter of ours is never refused, so a code of ours is a long option
     // given a value after "=".
-    if (optionWithCode(optopt) != nullptr) return "option " + quoted(shownOption(optopt)) + " doesn't allow a value";
+    if (rowWithCode(optopt) != nullptr) return "option " + quoted(shownOption(optopt)) + " doesn't allow a value";
     return "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt)));
 }
 
@@ -182,8 +235,8 @@ CommandLine usageError(std::string problem) {
     return line;
 }
 
-// Takes the run mode of --print, --export, --import, --fields or --merge;
-// only one of them may be given, though as often as one likes.
+// Takes the run mode of an option that chooses one; only one of them may
+// be given, though as often as one likes.
 std::string chooseMode(ReadState& state, int code, CommandMode mode) {
     if (state.modeOption != 0 && state.modeOption != code) {
         return shownOption(state.modeOption) + " and " + shownOption(code) + " cannot be used together";
@@ -206,8 +259,8 @@ std::string chooseValue(std::span<const OptionValue> values, int code, int& fiel
 
 // Sets the field to the decimal number, which must lie in the option's range.
 std::string chooseNumber(int code, int& field, std::string_view value) {
-    const NumberRange& range = *std::find_if(std::begin(NUMBER_RANGES), std::end(NUMBER_RANGES),
-                                             [code](const NumberRange& r) { return r.code == code; });
+    const OptionRow& range = *rowWithCode(code);
+    assert(range.highest > 0);
     int number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     const bool whole = !value.empty() && value[0] != '-' && error == std::errc{} && end == value.data() + value.size();
@@ -252,29 +305,24 @@ std::string choosePattern(std::string& field, std::string_view value) {
 // empty text when the option was taken.
 std::string applyOption(ReadState& state, int code, std::string_view value) {
     CommandLine& line = state.line;
-    switch (code) {
-    case PRINT_OPTION: return chooseMode(state, code, CommandMode::Print);
-    case EXPORT_OPTION: return chooseMode(state, code, CommandMode::Export);
-    case IMPORT_OPTION: return chooseMode(state, code, CommandMode::Import);
-    case FIELDS_OPTION: return chooseMode(state, code, CommandMode::Fields);
-    case MERGE_OPTION:
-        line.mergeData = std::string(value);
-        return chooseMode(state, code, CommandMode::Merge);
-    default: break;
+    const CommandMode chosen = rowWithCode(code)->chooses;
+    if (chosen != CommandMode::Edit) {
+        if (code == optionCode("merge")) line.mergeData = std::string(value);
+        return chooseMode(state, code, chosen);
     }
     if (std::find(state.given.begin(), state.given.end(), code) == state.given.end()) state.given.push_back(code);
     switch (code) {
-    case QUALITY_OPTION: return chooseValue(QUALITY_VALUES, code, line.printQuality, value);
-    case PITCH_OPTION: return chooseValue(PITCH_VALUES, code, line.pitchCode, value);
-    case SET_OPTION: line.settings.emplace_back(value); return {};
-    case SEPARATOR_OPTION: return chooseSeparator(line.separator, value);
-    case OUTPUT_OPTION: return choosePattern(line.outputPattern, value);
-    case DATA_ONLY_OPTION: line.dataOnly = true; return {};
-    case ALIGN_OPTION: line.alignmentPage = true; return {};
-    case COPIES_OPTION: return chooseNumber(code, line.copies, value);
-    case DOWN_OPTION: return chooseNumber(code, line.paperFeed, value);
-    case RIGHT_OPTION: return chooseNumber(code, line.leftMargin, value);
-    default: return {};
+    case optionCode("quality"): return chooseValue(QUALITY_VALUES, code, line.printQuality, value);
+    case optionCode("pitch"): return chooseValue(PITCH_VALUES, code, line.pitchCode, value);
+    case optionCode("set"): line.settings.emplace_back(value); return {};
+    case optionCode("separator"): return chooseSeparator(line.separator, value);
+    case optionCode("output"): return choosePattern(line.outputPattern, value);
+    case optionCode("data-only"): line.dataOnly = true; return {};
+    case optionCode("align"): line.alignmentPage = true; return {};
+    case optionCode("copies"): return chooseNumber(code, line.copies, value);
+    case optionCode("down"): return chooseNumber(code, line.paperFeed, value);
+    case optionCode("right"): return chooseNumber(code, line.leftMargin, value);
+    default: assert(!"an option of the table has no case here"); return {};
     }
 }
 
@@ -286,18 +334,15 @@ bool wasGiven(const ReadState& state, int code) {
 std::string combinationProblem(const ReadState& state) {
     const CommandMode mode = state.line.mode;
     for (const int code : state.given) {
-        const OptionUse& use = *std::find_if(std::begin(OPTION_USES), std::end(OPTION_USES),
-                                             [code](const OptionUse& u) { return u.code == code; });
-        if (use.modes[0] != mode && use.modes[1] != mode) {
-            return shownOption(code) + " can only be used with " + std::string(use.named);
-        }
+        const ModeSet modes = rowWithCode(code)->modes;
+        if (!goesWith(modes, mode)) return shownOption(code) + " can only be used with " + modeList(modes);
     }
-    if (wasGiven(state, ALIGN_OPTION) && wasGiven(state, SET_OPTION)) return "--align and --set cannot be used together";
-    if (wasGiven(state, OUTPUT_OPTION)) {
+    if (wasGiven(state, optionCode("align")) && wasGiven(state, optionCode("set"))) {
+        return "--align and --set cannot be used together";
+    }
+    if (wasGiven(state, optionCode("output"))) {
         for (const int code : state.given) {
-            if (std::find(std::begin(PRINTING_OPTIONS), std::end(PRINTING_OPTIONS), code) != std::end(PRINTING_OPTIONS)) {
-                return shownOption(code) + " cannot be used with --output";
-            }
+            if (rowWithCode(code)->printing) return shownOption(code) + " cannot be used with --output";
         }
     }
     return {};
@@ -358,11 +403,12 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
     optind = 0;
     opterr = 0;
     ReadState state;
-    for (int code = 0; (code = getopt_long(argc, argv.data(), SHORT_OPTIONS, OPTIONS, nullptr)) != -1;) {
+    for (int code = 0;
+         (code = getopt_long(argc, argv.data(), SHORT_OPTIONS.data(), LONG_OPTIONS.data(), nullptr)) != -1;) {
         // The first of --help and --version ends the reading: what follows
         // is neither checked nor done.
-        if (code == 'h') return onlyMode(CommandMode::Help);
-        if (code == 'V') return onlyMode(CommandMode::Version);
+        if (code == optionCode("help")) return onlyMode(CommandMode::Help);
+        if (code == optionCode("version")) return onlyMode(CommandMode::Version);
         if (code == 1) {
             state.line.operands.emplace_back(optarg);
             continue;
