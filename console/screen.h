@@ -17,6 +17,7 @@ constexpr int SCREEN_COLUMNS = 80;
 // the 25 rows.
 enum class KeyGuide { None, Menu, Position, RowPosition, LineInput, AnyKey };
 constexpr std::size_t KEY_GUIDES = 6;  // the values of KeyGuide
+static_assert(static_cast<std::size_t>(KeyGuide::AnyKey) + 1 == KEY_GUIDES, "a guide without its lines");
 constexpr int KEY_GUIDE_ROWS = 2;
 // The lines of a key guide in code page 437, from column 1; a row shows no
 // more than its 80 columns of them.
