@@ -8,6 +8,7 @@
 #include "console/printer.h"
 #include "app/command_runs.h"
 #include "editor/form_model.h"
+#include "editor/key_guide.h"
 #include "app/main_loop.h"
 #include "editor/menu_table.h"
 #include "print/printer_codes.h"
@@ -43,6 +44,7 @@ void buildStartUpState() {
     EditorState.dirMask = "*.*";
 
     initTextMode();
+    setKeyGuideTexts(KEY_GUIDE_TEXTS);
     clearScreen();
 
     buildMenuTable();

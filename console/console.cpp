@@ -15,6 +15,9 @@ bool savedLocateVisible = false;
 // cursor while the user types and puts this back afterwards.
 bool locateVisible = false;
 
+// The lines of each key guide, as the editor gave them; blank until then.
+KeyGuideTexts keyGuideTexts{};
+
 int clampTo(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
 void blankRow(int row, std::uint8_t attribute) {
@@ -248,7 +251,13 @@ void scrollDown() { scrollBandDown(1, 24, 7); }
 
 void keepRowInView(int row) { Screen.rowInView = clampTo(row, 0, SCREEN_ROWS - 1); }
 
-void showKeyGuide(KeyGuide guide) { Screen.keyGuide = guide; }
+void setKeyGuideTexts(const KeyGuideTexts& texts) { keyGuideTexts = texts; }
+
+void showKeyGuide(KeyGuide guide) {
+    Screen.keyGuide = guide;
+    const auto index = static_cast<std::size_t>(guide);
+    Screen.keyGuideLines = index < keyGuideTexts.size() ? keyGuideTexts[index] : KeyGuideLines{};
+}
 
 void saveScreen() {
     savedScreen = Screen;
@@ -286,4 +295,5 @@ void resetConsole() {
     locateVisible = false;
     savedScreen = ScreenModel{};
     savedLocateVisible = false;
+    keyGuideTexts = KeyGuideTexts{};
 }

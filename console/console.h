@@ -3,6 +3,7 @@
 // supplies the keys.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -45,7 +46,13 @@ int charAt(int row, int column);
 // while the cursor is hidden or on row 25, until the next clearScreen; 0
 // lets the cursor alone decide again.
 void keepRowInView(int row);
-// Says which keys the key guide below the screen explains from now on.
+// The lines of every key guide, in the order of KeyGuide. What the keys do
+// is the editor's to say, so it gives them at start-up, in texts that last
+// as long as the program; until then every guide is blank.
+using KeyGuideTexts = std::array<KeyGuideLines, KEY_GUIDES>;
+void setKeyGuideTexts(const KeyGuideTexts& texts);
+// Says which keys the key guide below the screen explains from now on: the
+// model takes that guide's lines.
 void showKeyGuide(KeyGuide guide);
 // Keeps a copy of the whole screen (cells, cursor, colours, guide) and puts
 // it back, so that a page shown over the screen for a while leaves it
@@ -71,5 +78,6 @@ void beep();
 // Sends the screen to the device now, before work that may block.
 void flushScreen();
 
-// Puts the screen model back to its state at program start (for tests).
+// Puts the screen model and the key guides back to their state at program
+// start (for tests).
 void resetConsole();

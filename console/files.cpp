@@ -15,6 +15,7 @@
 #include "console/program_exit.h"
 #include "console/service_error.h"
 #include "console/signals.h"
+#include "console/write_all.h"
 
 namespace {
 
@@ -59,19 +60,9 @@ void discardChannel() {
     failFromErrno(error, FileOperation::Writing, path, where);
 }
 
-// Writes every byte, or gives the errno of the failure (0 on success).
-int writeAll(int fd, std::string_view rest) {
-    while (!rest.empty()) {
-        const ssize_t written = write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 void flushBuffer() {
-    const int error = writeAll(Channel.fd, std::string_view(Channel.buffer.data(), Channel.filled));
+    std::string_view bytes(Channel.buffer.data(), Channel.filled);
+    const int error = writeAll(Channel.fd, bytes);
     Channel.filled = 0;
     if (error != 0) failWriting(error, "writing a file");
 }

@@ -3,10 +3,9 @@
 // would end the editor.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string_view>
 
-// One write(2) of the bytes with SIGPIPE held back; a SIGPIPE it raised is
-// taken away unseen. Returns what write returned, with its errno.
-ssize_t writeHoldingPipeSignal(int fd, std::string_view bytes);
+// writeAll with SIGPIPE held back meanwhile; a SIGPIPE that a write raised
+// is taken away unseen. Returns what writeAll returned (EPIPE when the
+// reader has gone), and bytes keeps what was not written.
+int writeAllHoldingPipeSignal(int fd, std::string_view& bytes);

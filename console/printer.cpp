@@ -298,16 +298,15 @@ void sendBytes(std::string_view bytes) {
     const milliseconds timeout = printerTimeout();
     Clock::time_point deadline = Clock::now() + timeout;
     bool pollSaidReady = false;
-    while (!bytes.empty()) {
-        const ssize_t sent = writeHoldingPipeSignal(printer.fd, bytes);
-        if (sent >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
+    for (;;) {
+        const std::size_t before = bytes.size();
+        const int error = writeAllHoldingPipeSignal(printer.fd, bytes);
+        if (bytes.size() < before) {
             deadline = Clock::now() + timeout;
             pollSaidReady = false;
-            continue;
         }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) failWrite(errno);
+        if (error == 0) return;
+        if (error != EAGAIN && error != EWOULDBLOCK) failWrite(error);
 
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (left <= milliseconds{0}) failService(DEVICE_TIMEOUT, where);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "console/terminfo_strings.h"
@@ -33,21 +33,6 @@ std::uint64_t rowHash(const Row& row) {
     for (std::uint64_t word : words) hash = (hash ^ word) * 0x100000001b3ull;
     return hash;
 }
-
-// The key guides' two lines in code page 437 (24-27 are the arrows), in
-// the order of KeyGuide.
-constexpr const char* KEY_GUIDE_TEXTS[][KEY_GUIDE_ROWS] = {
-    {"", ""},
-    {"\x1b \x1a or letter, then Enter: choose   Esc: back   F1: help",
-     "A letter only moves the highlight.   \x18 \x19: scroll the form (most menus)"},
-    {"\x18 \x19 \x1b \x1a: move   Ctrl+\x1b \x1a: 8 columns   Home: line 1   End: line 55",
-     "Ctrl+End: the remembered column   Enter: this place   Esc: cancel   F1: help"},
-    {"\x1b \x1a: move along the row   Ctrl+\x1b \x1a: 8 columns   Home: next to the mark",
-     "Enter: this place   Esc: cancel   F1: help"},
-    {"Type, then Enter   \x1b \x1a Home End: move   Backspace Del: delete   Ins: insert",
-     "Ctrl+\x1b \x1a: a word   Ctrl+End: erase to the end   Esc: erase the line"},
-    {"Any key: go on", "F1 at a menu or a place prompt: help   man formedit: the whole manual"},
-};
 
 // One render: what is wanted, what is shown, what to draw with, and the
 // bytes collected. `want` is what the terminal's rows should show: the
@@ -88,14 +73,10 @@ int windowTopFor(const ScreenModel& model, ShownScreen& shown, int viewRows) {
 }
 
 // One row of the key guide: its text in 7 on 0 from column 1.
-Row keyGuideRow(KeyGuide guide, int line) {
+Row keyGuideRow(std::string_view text) {
     Row row{};
-    const auto index = static_cast<std::size_t>(guide);
-    if (index >= std::size(KEY_GUIDE_TEXTS)) return row;
-    const char* text = KEY_GUIDE_TEXTS[index][line];
-    for (int column = 0; text[column] != '\0' && column < SCREEN_COLUMNS; ++column) {
-        row[static_cast<std::size_t>(column)].code = static_cast<std::uint8_t>(text[column]);
-    }
+    const std::size_t length = std::min(text.size(), row.size());
+    for (std::size_t column = 0; column < length; ++column) row[column].code = static_cast<std::uint8_t>(text[column]);
     return row;
 }
 
@@ -112,7 +93,7 @@ void layOut(Frame& frame) {
     frame.want[messageRow - 1] = frame.model.cells[SCREEN_ROWS - 1];
     if (frame.rows == SHOWN_ROWS) {
         for (int line = 0; line < KEY_GUIDE_ROWS; ++line) {
-            frame.want[SCREEN_ROWS + line] = keyGuideRow(frame.model.keyGuide, line);
+            frame.want[SCREEN_ROWS + line] = keyGuideRow(frame.model.keyGuideLines[static_cast<std::size_t>(line)]);
         }
     }
 }

@@ -11,8 +11,7 @@
 #include "console/terminfo.h"
 
 // The terminal rows the renderer draws: the 25 of the screen and, on a
-// terminal tall enough, the two rows of the key guide below them.
-constexpr int KEY_GUIDE_ROWS = 2;
+// terminal tall enough, the two rows of the model's key guide below them.
 constexpr int SHOWN_ROWS = SCREEN_ROWS + KEY_GUIDE_ROWS;
 // The least terminal the screen is shown on: 80 columns, and 12 rows, which
 // show 11 of rows 1-24 through a window with row 25 below them.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
@@ -14,6 +16,12 @@ constexpr int SCREEN_COLUMNS = 80;
 // screen, on rows 26 and 27 of a terminal tall enough; it is not part of
 // the 25 rows.
 enum class KeyGuide { None, Menu, Position, RowPosition, LineInput, AnyKey };
+constexpr std::size_t KEY_GUIDES = 6;  // the values of KeyGuide
+static_assert(static_cast<std::size_t>(KeyGuide::AnyKey) + 1 == KEY_GUIDES, "a guide without its lines");
+constexpr int KEY_GUIDE_ROWS = 2;
+// The lines of a key guide in code page 437, from column 1; a row shows no
+// more than its 80 columns of them.
+using KeyGuideLines = std::array<std::string_view, KEY_GUIDE_ROWS>;
 
 // One character cell: a code page 437 code and a PC text attribute
 // (bits 0-3 foreground, 4-6 background, 7 blink).
@@ -46,6 +54,9 @@ struct ScreenModel {
     // 0 when only the cursor decides.
     int rowInView = 0;
     KeyGuide keyGuide = KeyGuide::None;
+    // The lines of that guide, as showKeyGuide found them; they point into
+    // texts that last as long as the program.
+    KeyGuideLines keyGuideLines{};
 
     Cell& at(int row, int column) { return cells[row - 1][column - 1]; }
     const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -28,6 +29,10 @@ volatile sig_atomic_t firstEndingSignal = 0;
 volatile sig_atomic_t formSafe = 0;
 volatile sig_atomic_t commandGroup = 0;
 volatile sig_atomic_t modesKnown = 0;
+// The saved modes and the restore bytes are plain memory that the handler
+// reads once the flag or the length says they are whole: each is published
+// with a signal fence between the bytes and the flag or length, so that the
+// compiler cannot move the bytes past it.
 termios handlerModes{};
 char handlerRestore[256];
 volatile sig_atomic_t handlerRestoreLength = 0;
@@ -35,6 +40,12 @@ volatile sig_atomic_t handlerRestoreLength = 0;
 constexpr int FIXED_ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
 constexpr int TERMINAL_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+// The real-time signals. SIGRTMIN and SIGRTMAX are calls into the C library,
+// which a handler may not make, so they are read once here, as the program
+// is loaded and before any handler is installed.
+const int FIRST_REAL_TIME_SIGNAL = SIGRTMIN;
+const int LAST_REAL_TIME_SIGNAL = SIGRTMAX;
 
 struct sigaction previousActions[NSIG];
 bool installed[NSIG] = {};
@@ -52,8 +63,10 @@ void notePipe(const int (&ends)[2], int signal) {
 void endAtOnce() {
     if (commandGroup > 0) kill(-static_cast<pid_t>(commandGroup), SIGKILL);
     if (modesKnown) {
+        std::atomic_signal_fence(std::memory_order_acquire);
         tcsetattr(STDIN_FILENO, TCSANOW, &handlerModes);
         const auto length = static_cast<std::size_t>(handlerRestoreLength);
+        std::atomic_signal_fence(std::memory_order_acquire);
         if (length > 0) {
             [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, handlerRestore, length);
         }
@@ -79,13 +92,26 @@ extern "C" void onSignal(int signal) {
     errno = savedErrno;
 }
 
+// Every signal the handler takes; while it runs they are all blocked, so
+// that a second ending signal cannot interrupt the first one's handler
+// between its look at firstEndingSignal and its store, nor write the
+// restore bytes over a handler that is writing them.
+sigset_t handledSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : FIXED_ENDING_SIGNALS) sigaddset(&signals, signal);
+    for (int signal = FIRST_REAL_TIME_SIGNAL; signal <= LAST_REAL_TIME_SIGNAL; ++signal) sigaddset(&signals, signal);
+    for (const int signal : TERMINAL_SIGNALS) sigaddset(&signals, signal);
+    return signals;
+}
+
 // Ending signals come without SA_RESTART: a write that a stalled terminal
 // holds up returns, and the way out can begin.
 void install(int signal, bool restart) {
     if (installed[signal]) return;
     struct sigaction action {};
     action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handledSignals();
     action.sa_flags = restart ? SA_RESTART : 0;
     if (sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
 }
@@ -101,7 +127,7 @@ void ignore(int signal) {
 
 void installEndingHandlers() {
     for (const int signal : FIXED_ENDING_SIGNALS) install(signal, false);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, false);
+    for (int signal = FIRST_REAL_TIME_SIGNAL; signal <= LAST_REAL_TIME_SIGNAL; ++signal) install(signal, false);
 }
 
 void restoreHandlers() {
@@ -144,6 +170,7 @@ void startEndingSignals() {
 void startSignalHandling(const termios& savedModes) {
     startEndingSignals();
     handlerModes = savedModes;
+    std::atomic_signal_fence(std::memory_order_release);
     modesKnown = 1;
     for (const int signal : TERMINAL_SIGNALS) install(signal, true);
     // A SIGPIPE from outside must not end the editor without its rescue;
@@ -167,15 +194,19 @@ void stopSignalHandling() {
 void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool isEndingSignal(int signal) {
-    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return true;
+    if (signal >= FIRST_REAL_TIME_SIGNAL && signal <= LAST_REAL_TIME_SIGNAL) return true;
     return std::find(std::begin(FIXED_ENDING_SIGNALS), std::end(FIXED_ENDING_SIGNALS), signal) !=
            std::end(FIXED_ENDING_SIGNALS);
 }
 
+// A handler that comes in between sees either no bytes or the whole of the
+// new ones, never a mixture of the old and the new.
 void setSignalRestore(std::string_view bytes) {
     handlerRestoreLength = 0;
     if (bytes.size() <= sizeof handlerRestore) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         std::memcpy(handlerRestore, bytes.data(), bytes.size());
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         handlerRestoreLength = static_cast<sig_atomic_t>(bytes.size());
     }
 }

@@ -23,6 +23,7 @@
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/terminfo_strings.h"
+#include "console/write_all.h"
 
 namespace {
 
@@ -40,17 +41,7 @@ constexpr std::size_t READ_SIZE = 4096;
 // Writes the bytes to the terminal. A write that an ending signal cut short
 // gives up, so that a stalled terminal cannot hold up the way out that
 // rescues the form.
-void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR && endingSignal() == 0) continue;
-            return;
-        }
-        if (static_cast<std::size_t>(written) < bytes.size() && endingSignal() != 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
+void writeToTerminal(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes, OnInterrupt::StopWhenEnding); }
 
 // Sets the character type from the environment. A locale that names a
 // character set other than UTF-8 is kept, and true says that the terminal
@@ -211,7 +202,7 @@ void TerminalBackend::stop() {
 
 void TerminalBackend::flushOutput() {
     if (out_.empty()) return;
-    writeAll(out_);
+    writeToTerminal(out_);
     out_.clear();
 }
 

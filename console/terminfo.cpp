@@ -27,6 +27,22 @@ constexpr int CURSES_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CY
 // The DECSCUSR numbers of the cursor shapes.
 constexpr int SHAPE_CODE[CURSOR_SHAPES] = {0, 2, 4};
 
+// Features that some terminals have whether or not their entries list them.
+enum AddedFeature : unsigned {
+    CURSOR_SHAPE_FEATURE = 1u << 0,  // the cursor shapes of DECSCUSR (terminfo's Ss)
+};
+
+// The terminals known by name, by the start of their type's name (xterm
+// covers xterm-256color), and the features each adds to its entry.
+struct NamedTerminal {
+    std::string_view prefix;
+    unsigned features;
+};
+constexpr NamedTerminal NAMED_TERMINALS[] = {
+    {"xterm", CURSOR_SHAPE_FEATURE},
+    {"tmux", CURSOR_SHAPE_FEATURE},
+};
+
 // The terminfo names of the extended keys.
 struct TerminfoKey {
     const char* name;
@@ -186,10 +202,20 @@ void readStrings(TerminalCapabilities& caps) {
     caps.entryColumns = tigetnum("cols");
 }
 
-// The cursor shapes go by DECSCUSR, which xterm and tmux take whether or not
-// their entries list it (as Ss).
+// The features that the type's name adds to its entry: those of every named
+// terminal whose prefix the name begins with.
+unsigned addedFeatures(std::string_view typeName) {
+    unsigned features = 0;
+    for (const NamedTerminal& named : NAMED_TERMINALS) {
+        if (typeName.starts_with(named.prefix)) features |= named.features;
+    }
+    return features;
+}
+
+// The cursor shapes go by DECSCUSR, where the entry lists it (as Ss) or the
+// terminal's name says it takes it.
 void readCursorShapes(std::string_view typeName, TerminalCapabilities& caps) {
-    const bool shapes = capability("Ss") != nullptr || typeName.rfind("xterm", 0) == 0 || typeName.rfind("tmux", 0) == 0;
+    const bool shapes = capability("Ss") != nullptr || (addedFeatures(typeName) & CURSOR_SHAPE_FEATURE) != 0;
     for (int shape = 0; shape < CURSOR_SHAPES; ++shape) {
         caps.cursorShapes[shape] = shapes ? "\x1b[" + std::to_string(SHAPE_CODE[shape]) + " q" : "";
     }
@@ -272,10 +298,4 @@ void useLocaleGlyphs(TerminalCapabilities& caps) {
             caps.glyphs[index] = bytes.empty() ? std::string(1, standInFor(glyph)) : bytes;
         }
     }
-}
-
-std::vector<KeySequence> terminfoKeySequences(const char* terminalType) {
-    TerminalCapabilities caps;
-    if (!loadTerminalCapabilities(terminalType, caps)) return {};
-    return caps.keySequences;
 }

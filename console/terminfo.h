@@ -75,7 +75,3 @@ bool loadTerminalCapabilities(const char* terminalType, TerminalCapabilities& ca
 // locale's set where it has it and as a stand-in where not. No code ever
 // becomes a control code, and nothing is written as a wide character.
 void useLocaleGlyphs(TerminalCapabilities& caps);
-
-// The sequences the terminfo entry of a terminal type lists for the
-// extended keys (the record's keySequences); empty when the type is unknown.
-std::vector<KeySequence> terminfoKeySequences(const char* terminalType);

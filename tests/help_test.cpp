@@ -1,11 +1,13 @@
 // F1 at every kind of prompt: the help over the whole screen, then any key
 // puts back every cell, the cursor, the colours and the key guide, and the
 // prompt goes on as if F1 had never been pressed.
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
+#include "editor/key_guide.h"
 #include "tests/editor_test_fixture.h"
 
 namespace {
@@ -80,6 +82,7 @@ TEST_F(Help, EveryWaitSaysWhichKeysTheGuideExplains) {
         screenAfter(c.keys);
         ASSERT_EQ(textAt(MESSAGE_ROW, 1, static_cast<int>(c.shown.size())), c.shown) << c.prompt;
         EXPECT_EQ(Screen.keyGuide, c.guide) << c.prompt;
+        EXPECT_EQ(Screen.keyGuideLines, KEY_GUIDE_TEXTS[static_cast<std::size_t>(c.guide)]) << c.prompt;
     }
 }
 

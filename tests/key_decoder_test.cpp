@@ -30,6 +30,14 @@ Keys decode(KeyDecoder& decoder, const std::vector<std::string>& reads, bool tim
     return takeAll(decoder);
 }
 
+// The sequences the terminfo entry of a terminal type lists for the
+// extended keys, as start-up reads them; empty when the type is unknown.
+std::vector<KeySequence> terminfoKeySequences(const char* terminalType) {
+    TerminalCapabilities caps;
+    if (!loadTerminalCapabilities(terminalType, caps)) return {};
+    return caps.keySequences;
+}
+
 KeyDecoder decoderFor(const char* terminalType) {
     KeyDecoder decoder;
     for (const KeySequence& s : terminfoKeySequences(terminalType)) decoder.addSequence(s.bytes, s.extendedCode);

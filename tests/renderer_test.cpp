@@ -321,15 +321,17 @@ TEST(RendererWindowShrinking, KeepsTheRowTheCursorWasLastOn) {
     EXPECT_EQ(shownRow(shown, 12), "MENU");
 }
 
-// From 27 rows on, the key guide stands on rows 26 and 27; on 25 or 26 rows
-// a change of guide sends nothing.
+// From 27 rows on, the model's key guide stands on rows 26 and 27, its
+// codes as their glyphs; on 25 or 26 rows a change of guide sends nothing.
 TEST(RendererKeyGuide, StandsBelowRow25OnlyWhereTheTerminalHasTheRows) {
     const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
-    const Change menuGuide{"the menu's guide", true, nothing, [](ScreenModel& s) { s.keyGuide = KeyGuide::Menu; }};
+    const Change menuGuide{"a guide", true, nothing, [](ScreenModel& s) {
+                               s.keyGuideLines = {"\x1b \x1a or letter, then Enter: choose", "A letter"};
+                           }};
     const std::string bytes = render(menuGuide, caps, 27);
     const std::string firstLine = "\x1b[26;1H" + cp437Utf8(27) + " " + cp437Utf8(26) + " or letter, then Enter: choose";
     EXPECT_EQ(bytes.rfind(firstLine, 0), 0u) << bytes;
-    EXPECT_NE(bytes.find("\x1b[27;1H"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\x1b[27;1HA letter"), std::string::npos) << bytes;
     EXPECT_EQ(render(menuGuide, caps, 25), "");
     EXPECT_EQ(render(menuGuide, caps, 26), "");
 }
