@@ -1,10 +1,9 @@
 // The command line's runs: the form files through the loader and the saver
-// of SAVE and LOAD, the print jobs through the stream that PRINT sends.
+// of SAVE and LOAD, the print jobs through the stream that PRINT sends, and
+// the merges through the merge plan.
 #include "app/command_runs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -21,13 +20,15 @@
 #include "console/files.h"
 #include "console/printer.h"
 #include "console/service_error.h"
+#include "csv/csv_table.h"
 #include "disk/disk_errors.h"
 #include "disk/form_files.h"
-#include "csv/csv_table.h"
 #include "editor/cursor.h"
 #include "editor/form_fields.h"
 #include "editor/form_model.h"
 #include "editor/form_text.h"
+#include "editor/print_settings.h"
+#include "merge/merge_plan.h"
 #include "print/print_job.h"
 #include "print/printer_codes.h"
 
@@ -106,26 +107,20 @@ std::string formName(const std::string& name) {
     return converted;
 }
 
-// Loads the named form file as LOAD does: the form changes only when the
-// whole file was read.
-Failure loadNamedForm(const std::string& name) {
+// Reads the named form file into the lines as LOAD does, keeping its name
+// for SAVE.
+Failure loadNamedForm(const std::string& name, FormLines& loaded) {
     EditorState.formFileName = formName(name);
-    FormLines loaded;
-    const Failure failed = failureOf([&loaded] { readFormFile(loaded); });
-    if (failed.number == 0) FormBuffer = loaded;
-    return failed;
+    return failureOf([&loaded] { readFormFile(loaded); });
 }
 
-// Loads the form to export: the named file, or standard input for "-".
-Failure loadExportedForm(const std::string& name) {
-    if (name != STANDARD_INPUT) return loadNamedForm(name);
-    FormLines loaded;
-    const Failure failed = failureOf([&loaded] {
+// Reads the form to export: the named file, or standard input for "-".
+Failure loadExportedForm(const std::string& name, FormLines& loaded) {
+    if (name != STANDARD_INPUT) return loadNamedForm(name, loaded);
+    return failureOf([&loaded] {
         openStandardInputForReading();
         readFormLines(loaded);
     });
-    if (failed.number == 0) FormBuffer = loaded;
-    return failed;
 }
 
 // The faults found before anything is printed or written, one line of
@@ -215,49 +210,49 @@ constexpr std::array<const char*, 3> PITCH_NAMES = {"at 10 cpi", "at 12 cpi", "i
 // The fault of a page that --right moves past the end of the line, or an
 // empty text. The page is measured with every field filled across its
 // width, the most any value can take.
-std::string marginFault(const CommandLine& line, const std::string& formFile, const FormLines& page,
+std::string marginFault(const PrintSettings& print, const std::string& formFile, const FormLines& page,
                         const std::vector<FormField>& fields) {
-    if (line.leftMargin == 0) return {};
-    FormBuffer = page;
-    fillWithMarks(FormBuffer, fields);
-    const int last = lastPrintedColumn();
-    if (last + line.leftMargin <= carriageColumns()) return {};
+    if (print.leftMargin == 0) return {};
+    FormLines marked = page;
+    fillWithMarks(marked, fields);
+    const int last = lastPrintedColumn(marked, print.pitchCode);
+    const int columns = carriageColumns(print.pitchCode);
+    if (last + print.leftMargin <= columns) return {};
     return "formedit: " + formFile + ": its column " + std::to_string(last) + ", moved " +
-           std::to_string(line.leftMargin) + " columns right, passes the " + std::to_string(carriageColumns()) +
-           " columns of a line " + PITCH_NAMES[EditorState.pitchCode - CODE_10_CPI];
+           std::to_string(print.leftMargin) + " columns right, passes the " + std::to_string(columns) +
+           " columns of a line " + PITCH_NAMES[print.pitchCode - CODE_10_CPI];
 }
 
-// The settings of the print jobs of the run. A printer command's errors go
-// to standard error, where the user of a run without the screen sees why a
-// job failed.
-void setUpPrinting(const CommandLine& line) {
+// The printer as the run uses it. A printer command's errors go to standard
+// error, where the user of a run without the screen sees why a job failed.
+void setUpPrinting() {
     buildPrinterCodes();
     setPrinterWidth(255);
     setPrinterCommandErrors(CommandErrors::PassedOn);
-    EditorState.pitchCode = line.pitchCode;
-    EditorState.paperFeed = line.paperFeed;
-    EditorState.leftMargin = line.leftMargin;
 }
 
-// Sends the form `copies` times as one job.
-void printCopies(int printQuality, int copies) {
-    for (int k = 0; k < copies; ++k) sendFormPage(printQuality);
-    endPrinterJob();
+// The settings of the print jobs of the run, as the command line gives them.
+PrintSettings printSettings(const CommandLine& line) {
+    return {.printQuality = line.printQuality,
+            .pitchCode = line.pitchCode,
+            .paperFeed = line.paperFeed,
+            .leftMargin = line.leftMargin,
+            .dataOnly = line.dataOnly,
+            .copies = line.copies};
 }
 
 // The page --print sends for the loaded form: the fields filled from the
 // settings or with X, and only the fields with --data-only.
-FormLines printedPage(const CommandLine& line, const std::vector<Setting>& settings, const std::string& formFile,
-                      Faults& faults) {
-    FormLines page = FormBuffer;
+FormLines printedPage(const CommandLine& line, const PrintSettings& print, FormLines page,
+                      const std::vector<Setting>& settings, const std::string& formFile, Faults& faults) {
     const std::vector<FormField> fields = findFields(page);
     if (line.alignmentPage) {
         fillWithMarks(page, fields);
     } else if (!line.settings.empty()) {
         fillFromSettings(page, fields, settings, formFile, faults);
     }
-    if (line.dataOnly) keepOnlyFields(page, fields);
-    if (std::string fault = marginFault(line, formFile, page, fields); !fault.empty()) addFault(faults, fault);
+    if (print.dataOnly) keepOnlyFields(page, fields);
+    if (std::string fault = marginFault(print, formFile, page, fields); !fault.empty()) addFault(faults, fault);
     return page;
 }
 
@@ -277,14 +272,15 @@ struct PrintSource {
 };
 
 int printForms(const CommandLine& line) {
-    setUpPrinting(line);
+    setUpPrinting();
+    const PrintSettings print = printSettings(line);
     Faults faults;
     const std::vector<Setting> settings = readSettings(line.settings, faults);
     std::vector<PrintSource> sources;
     for (const std::string& name : line.operands) {
         PrintSource& source = sources.emplace_back();
-        source.loading = loadNamedForm(name);
-        if (source.loading.number == 0) source.page = printedPage(line, settings, name, faults);
+        source.loading = loadNamedForm(name, source.page);
+        if (source.loading.number == 0) source.page = printedPage(line, print, source.page, settings, name, faults);
     }
     if (!faults.empty()) return reportFaults(faults);
     int status = 0;
@@ -294,8 +290,8 @@ int printForms(const CommandLine& line) {
             status = report(line.operands[k], sources[k].loading);
             continue;
         }
-        FormBuffer = sources[k].page;
-        const Failure failed = failureOf([&line] { printCopies(line.printQuality, line.copies); });
+        const FormLines& page = sources[k].page;
+        const Failure failed = failureOf([&page, &print] { sendFormToPrinter(page, print); });
         if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
     }
     closeAllFiles();
@@ -304,12 +300,12 @@ int printForms(const CommandLine& line) {
 
 int exportForm(const CommandLine& line) {
     const std::string& name = line.operands[0];
-    const Failure failed = loadExportedForm(name);
+    FormLines page;
+    const Failure failed = loadExportedForm(name, page);
     if (failed.number != 0) return report(name, failed);
-    if (line.settings.empty()) return writeStandardOutput(formAsText(FormBuffer));
+    if (line.settings.empty()) return writeStandardOutput(formAsText(page));
     Faults faults;
     const std::vector<Setting> settings = readSettings(line.settings, faults);
-    FormLines page = FormBuffer;
     fillFromSettings(page, findFields(page), settings, name, faults);
     if (!faults.empty()) return reportFaults(faults);
     return writeStandardOutput(formAsText(page));
@@ -317,226 +313,112 @@ int exportForm(const CommandLine& line) {
 
 // --fields: a line for each span, its values separated by tabs.
 int listFields(const std::string& name) {
-    const Failure failed = loadNamedForm(name);
+    FormLines form;
+    const Failure failed = loadNamedForm(name, form);
     if (failed.number != 0) return report(name, failed);
     std::string text;
-    for (const FormField& field : findFields(FormBuffer)) {
+    for (const FormField& field : findFields(form)) {
         text += field.name + "\t" + std::to_string(field.line) + "\t" + std::to_string(field.column) + "\t" +
                 std::to_string(field.width) + "\t" + std::string(alignmentName(field.alignment)) + "\n";
     }
     return writeStandardOutput(text);
 }
 
-// Appends what the descriptor gives, at most `limit` bytes; the errno of a
-// failure, or 0.
-int readAll(int fd, std::string& text, std::size_t limit) {
-    char buffer[65536];
-    while (text.size() < limit) {
-        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // Reads at most `limit` bytes of the file, or of standard input for "-",
 // which stays open; a failure as the system tells it.
 Failure readText(const std::string& path, std::string& text, std::size_t limit) {
-    return failureOf([&path, &text, limit] {
-        constexpr std::string_view where = "reading a text";
-        const bool input = path == STANDARD_INPUT;
-        const int fd = input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
-        const int error = readAll(fd, text, limit);
-        if (!input) close(fd);
-        if (error != 0) failFromErrno(error, FileOperation::Reading, path, where);
-    });
+    return failureOf([&path, &text, limit] { text = readWholeFile(path, limit); });
 }
 
 // The name the data has in messages.
 std::string dataName(const std::string& data) { return data == STANDARD_INPUT ? "standard input" : data; }
 
-// What one column of the merge's table fills: the key of its field and the
-// narrowest span of it; width 0 for a column that fills nothing.
-struct MergeColumn {
-    std::string key;
-    int width = 0;
-};
-
-// The columns the header names, with a fault for each name that no field
-// has, each name given a second time, and each field that no column fills.
-std::vector<MergeColumn> mergeColumns(const CsvRow& header, const std::vector<FormField>& fields,
-                                      const std::string& where, const std::string& formFile, Faults& faults) {
-    std::vector<MergeColumn> columns;
-    for (const std::string& name : header.cells) {
-        MergeColumn& column = columns.emplace_back();
-        const std::string key = fieldKey(name);
-        const std::string shown = where + ": field " + name + ": ";
-        const int width = fieldWidth(fields, key);
-        if (width == 0) {
-            addFault(faults, shown + "no such field in " + formFile);
-        } else if (std::any_of(columns.begin(), columns.end() - 1, [&key](const MergeColumn& c) { return c.key == key; })) {
-            addFault(faults, shown + "a second column of this name");
-        } else {
-            column = {key, width};
+// The rows of a table read whole, as a source that the merge can read again.
+RowSource tableRows(const CsvTable& table) {
+    return [&table](const RowTaker& take) {
+        for (const CsvRow& row : table.rows) {
+            if (!take(row)) return RowsEnd{};
         }
-    }
-    std::vector<std::string> missing;
-    for (const FormField& field : fields) {
-        const std::string key = fieldKey(field.name);
-        const bool filled = std::any_of(columns.begin(), columns.end(), [&key](const MergeColumn& c) { return c.key == key; });
-        if (filled || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
-        missing.push_back(key);
-        addFault(faults, where + ": field " + field.name + ": no column of the data has this name");
-    }
-    return columns;
-}
-
-// Checks each record against the columns and turns its cells into form
-// codes in place, with a fault for each record of another length and each
-// value that does not fit its field.
-void checkRecords(std::vector<CsvRow>& rows, const std::vector<MergeColumn>& columns, const std::string& data,
-                  Faults& faults) {
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        CsvRow& record = rows[r];
-        const std::string where = data + ":" + std::to_string(record.line) + ": ";
-        if (record.cells.size() != columns.size()) {
-            addFault(faults, where + std::to_string(record.cells.size()) + (record.cells.size() == 1 ? " cell" : " cells") +
-                                 ", the header has " + std::to_string(columns.size()));
-            continue;
-        }
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (columns[c].width == 0) continue;
-            std::string codes;
-            const std::string reason = fieldValue(record.cells[c], columns[c].width, codes);
-            if (!reason.empty()) addFault(faults, where + "field " + rows[0].cells[c] + ": " + reason);
-            record.cells[c] = std::move(codes);
-        }
-    }
-}
-
-// For each field, the column that fills it.
-std::vector<std::size_t> columnOfEachField(const std::vector<FormField>& fields, const std::vector<MergeColumn>& columns) {
-    std::vector<std::size_t> found;
-    for (const FormField& field : fields) {
-        const std::string key = fieldKey(field.name);
-        const auto column = std::find_if(columns.begin(), columns.end(), [&key](const MergeColumn& c) { return c.key == key; });
-        assert(column != columns.end());
-        found.push_back(static_cast<std::size_t>(column - columns.begin()));
-    }
-    return found;
-}
-
-// The name PATTERN gives the form of the record with the number.
-std::string outputName(const std::string& pattern, int number) {
-    std::string name;
-    for (std::size_t k = 0; k < pattern.size(); ++k) {
-        if (pattern[k] != '%') {
-            name += pattern[k];
-        } else {
-            name += pattern[++k] == 'n' ? std::to_string(number) : "%";
-        }
-    }
-    return name;
-}
-
-// What a merge works with once everything is checked: the form with only
-// its fields when asked, its fields, the column of each, and the records.
-struct Merge {
-    FormLines page;
-    std::vector<FormField> fields;
-    std::vector<std::size_t> fieldColumns;
-    std::vector<CsvRow> rows;  // the header first
-};
-
-// The form filled from record r.
-void fillRecord(const Merge& merge, std::size_t r) {
-    FormBuffer = merge.page;
-    for (std::size_t k = 0; k < merge.fields.size(); ++k) {
-        fillField(FormBuffer, merge.fields[k], merge.rows[r].cells[merge.fieldColumns[k]]);
-    }
+        return RowsEnd{table.problemLine, table.problem};
+    };
 }
 
 // A fault for each name of --output that is taken: no file is replaced.
 void checkOutputNames(const std::string& pattern, std::size_t records, Faults& faults) {
     for (std::size_t r = 1; r <= records; ++r) {
-        const std::string name = outputName(pattern, static_cast<int>(r));
+        const std::string name = outputName(pattern, r);
         struct stat status {};
         if (lstat(name.c_str(), &status) == 0) addFault(faults, "formedit: " + name + ": the file exists; no file is replaced");
     }
 }
 
+// Reports the faults the merge found in the data while it filled the pages.
+int reportMergeFaults(const std::vector<std::string>& found) {
+    Faults faults;
+    for (const std::string& fault : found) addFault(faults, fault);
+    return reportFaults(faults);
+}
+
 // Saves each filled form as a new form file; stops at the first failure.
-int saveMergedForms(const Merge& merge, const std::string& pattern) {
-    for (std::size_t r = 1; r < merge.rows.size(); ++r) {
-        fillRecord(merge, r);
-        const std::string name = outputName(pattern, static_cast<int>(r));
+int saveMergedForms(const MergePlan& plan, const RowSource& rows, const std::string& pattern) {
+    int status = 0;
+    const PageTaker save = [&pattern, &status](const FormLines& page, std::size_t record) {
+        const std::string name = outputName(pattern, record);
         bool created = false;
-        const Failure failed = failureOf([&name, &created] {
+        const Failure failed = failureOf([&name, &created, &page] {
             created = createForWriting(name);
-            if (created) writeFormLines();
+            if (created) writeFormLines(page);
         });
-        if (failed.number != 0) return report(name, failed);
-        if (!created) return report(name, {PATH_FILE_ACCESS_ERROR, "the file exists; no file is replaced"});
-    }
-    return 0;
+        if (failed.number != 0) {
+            status = report(name, failed);
+        } else if (!created) {
+            status = report(name, {PATH_FILE_ACCESS_ERROR, "the file exists; no file is replaced"});
+        }
+        return status == 0;
+    };
+    const std::vector<std::string> faults = mergePages(plan, rows, save);
+    return faults.empty() ? status : reportMergeFaults(faults);
 }
 
 // Prints a page for each record, each `copies` times, all in one job.
-int printMergedForms(const Merge& merge, const CommandLine& line) {
-    const Failure failed = failureOf([&merge, &line] {
-        for (std::size_t r = 1; r < merge.rows.size(); ++r) {
-            fillRecord(merge, r);
-            for (int k = 0; k < line.copies; ++k) sendFormPage(line.printQuality);
-        }
+int printMergedForms(const MergePlan& plan, const RowSource& rows, const PrintSettings& print) {
+    std::vector<std::string> faults;
+    const Failure failed = failureOf([&plan, &rows, &print, &faults] {
+        faults = mergePages(plan, rows, [&print](const FormLines& page, std::size_t) {
+            for (int k = 0; k < print.copies; ++k) sendFormPage(page, print);
+            return true;
+        });
         endPrinterJob();
     });
     closeAllFiles();
     bool advised = false;
-    return failed.number == 0 ? 0 : reportPrinterFailure(line.operands[0], failed, advised);
-}
-
-// Reads and checks the data against the loaded form; the faults, or none
-// with the merge ready.
-Faults prepareMerge(const CommandLine& line, const std::string& text, Merge& merge) {
-    const std::string& formFile = line.operands[0];
-    const std::string data = dataName(line.mergeData);
-    Faults faults;
-    merge.page = FormBuffer;
-    merge.fields = findFields(merge.page);
-    if (line.dataOnly) keepOnlyFields(merge.page, merge.fields);
-    CsvTable table = readCsv(text, line.separator);
-    merge.rows = std::move(table.rows);
-    if (merge.rows.empty() && table.problemLine == 0) {
-        addFault(faults, data + ": no header row naming the fields");
-    } else if (!merge.rows.empty()) {
-        const std::vector<MergeColumn> columns =
-            mergeColumns(merge.rows[0], merge.fields, data + ":" + std::to_string(merge.rows[0].line), formFile, faults);
-        checkRecords(merge.rows, columns, data, faults);
-        if (faults.empty()) merge.fieldColumns = columnOfEachField(merge.fields, columns);
-    }
-    if (table.problemLine != 0) addFault(faults, data + ":" + std::to_string(table.problemLine) + ": " + table.problem);
-    if (std::string fault = marginFault(line, formFile, merge.page, merge.fields); !fault.empty()) addFault(faults, fault);
-    if (!line.outputPattern.empty() && !merge.rows.empty()) checkOutputNames(line.outputPattern, merge.rows.size() - 1, faults);
-    return faults;
+    if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);
+    return faults.empty() ? 0 : reportMergeFaults(faults);
 }
 
 // --merge: the form once for every record of the data, printed in one job
 // or saved as form files; nothing at all when anything does not fit.
 int mergeForms(const CommandLine& line) {
-    setUpPrinting(line);
+    setUpPrinting();
+    const PrintSettings print = printSettings(line);
     const std::string& formFile = line.operands[0];
-    if (const Failure failed = loadNamedForm(formFile); failed.number != 0) return report(formFile, failed);
+    FormLines form;
+    if (const Failure failed = loadNamedForm(formFile, form); failed.number != 0) return report(formFile, failed);
     std::string text;
     const Failure failed = readText(line.mergeData, text, std::string::npos);
     if (failed.number != 0) return report(dataName(line.mergeData), failed);
-    Merge merge;
-    if (const Faults faults = prepareMerge(line, text, merge); !faults.empty()) return reportFaults(faults);
-    text = std::string();
-    if (!line.outputPattern.empty()) return saveMergedForms(merge, line.outputPattern);
-    return printMergedForms(merge, line);
+    const CsvTable table = readCsv(text, line.separator);
+    text = std::string();  // the table holds all of it
+    const RowSource rows = tableRows(table);
+    const MergePlan plan = planMerge(form, findFields(form), rows, print, {dataName(line.mergeData), formFile});
+    Faults faults;
+    for (const std::string& fault : plan.faults) addFault(faults, fault);
+    const std::string margin = marginFault(print, formFile, plan.page, plan.fields);
+    if (!margin.empty()) addFault(faults, margin);
+    if (!line.outputPattern.empty()) checkOutputNames(line.outputPattern, plan.records, faults);
+    if (!faults.empty()) return reportFaults(faults);
+    if (!line.outputPattern.empty()) return saveMergedForms(plan, rows, line.outputPattern);
+    return printMergedForms(plan, rows, print);
 }
 
 int importForm(const std::string& textName, const std::string& formFile) {
@@ -558,8 +440,10 @@ int importForm(const std::string& textName, const std::string& formFile) {
 }  // namespace
 
 void openStartFile(const std::string& name) {
-    const Failure failed = loadNamedForm(name);
+    FormLines loaded;
+    const Failure failed = loadNamedForm(name, loaded);
     if (failed.number == 0) {
+        FormBuffer = loaded;
         redrawView();
         return;
     }

@@ -51,7 +51,7 @@ std::string writeAt(const std::string& place, int& failure) {
         const std::string candidate = k == 0 ? place : place + "." + std::to_string(k);
         try {
             if (!createForWriting(candidate)) continue;
-            writeFormLines();
+            writeFormLines(FormBuffer);
             return candidate;
         } catch (const ServiceError& error) {
             failure = error.number;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -299,6 +300,41 @@ std::string readLine(std::size_t limit) {
         if (line.size() < limit) line += static_cast<char>(byte);
     }
     return line;
+}
+
+std::string readWholeFile(const std::string& path, std::size_t limit) {
+    closeAllFiles();
+    constexpr std::string_view where = "reading a file";
+    // A copy of standard input's descriptor, so that closing the channel
+    // leaves it open.
+    const bool input = path == "-";
+    const int fd =
+        input ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) failFromErrno(errno, FileOperation::Reading, path, where);
+    Channel.mode = ChannelMode::Reading;
+    Channel.fd = fd;
+    Channel.path = path;
+    constexpr std::size_t CHUNK = 65536;
+    std::string text;
+    while (text.size() < limit) {
+        if (endingSignal() != 0) {
+            discardChannel();
+            endForSignal();
+        }
+        const std::size_t had = text.size();
+        text.resize(had + std::min(CHUNK, limit - had));
+        const ssize_t count = read(fd, text.data() + had, text.size() - had);
+        const int error = count < 0 ? errno : 0;
+        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        if (error == EINTR) continue;
+        if (error != 0) {
+            discardChannel();
+            failFromErrno(error, FileOperation::Reading, path, where);
+        }
+        if (count == 0) break;
+    }
+    discardChannel();
+    return text;
 }
 
 void closeAllFiles() {

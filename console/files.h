@@ -43,6 +43,14 @@ void writeLine(std::string_view text);
 // ending signal ends the reading and the program (ProgramExit).
 std::string readLine(std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// The bytes of the file at the path (a name as the command line gives it,
+// not a typed one), or of standard input for "-", which stays open: all of
+// them as they stand, without the reading rules, at most `limit`. Any kind
+// of file is read, a pipe too, as the user named it; the file is closed
+// again on every way out. An ending signal ends the reading and the program
+// (ProgramExit).
+std::string readWholeFile(const std::string& path, std::size_t limit);
+
 // Writes out and closes the open file: a replaced file takes the place of
 // the old one here.
 void closeAllFiles();

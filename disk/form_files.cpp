@@ -125,11 +125,11 @@ void saveForm() {
 
 void writeFormFile() {
     openForWriting(EditorState.formFileName);
-    writeFormLines();
+    writeFormLines(FormBuffer);
 }
 
-void writeFormLines() {
-    for (int n = 1; n <= FORM_LINES; ++n) writeLine(FormBuffer[n]);
+void writeFormLines(const FormLines& lines) {
+    for (int n = 1; n <= FORM_LINES; ++n) writeLine(lines[n]);
     closeAllFiles();
 }
 

@@ -22,9 +22,9 @@ void loadForm();
 // the reading rules: the first 80 characters of each of its first 55 lines,
 // filled with blanks, and blank lines after the end of its data.
 // readFormLines does the same with the file that is already open for reading,
-// and writeFormLines writes the form into the file already open for writing,
-// then closes it.
+// and writeFormLines writes the lines into the file already open for
+// writing, then closes it.
 void writeFormFile();
-void writeFormLines();
+void writeFormLines(const FormLines& lines);
 void readFormFile(FormLines& lines);
 void readFormLines(FormLines& lines);

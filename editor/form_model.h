@@ -70,11 +70,6 @@ struct EditorRecord {
     std::string formFileName;
     std::string dirMask = "*.*";
     int pitchCode = CODE_10_CPI;
-    // Where a print job puts the form on the paper, as the command line
-    // asks: the feed before its first line in ESC J steps, and the left
-    // margin in columns; 0 sends neither.
-    int paperFeed = 0;
-    int leftMargin = 0;
     // The DISK dialogues: which one runs, whether the user declined to
     // overwrite, and the text last typed at a file name prompt (named by a
     // failed listing).

@@ -2,10 +2,12 @@
 // both from arbitrary bytes. The bytes before the first NUL are the form's
 // lines, the rest the data. Every span found must be a brace text of its
 // own width inside its line, apart from every other span; no row of the
-// data may start on a line before the one before it; and every cell that
+// data may start on a line before the one before it; every cell that
 // converts and fits must fill its fields without changing a line's length
-// or anything outside the field.
+// or anything outside the field; and a merge plan of the data that finds no
+// fault must hand one such page for each record, in order.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "csv/csv_table.h"
 #include "editor/form_fields.h"
 #include "editor/form_model.h"
+#include "editor/print_settings.h"
+#include "merge/merge_plan.h"
 
 namespace {
 
@@ -53,6 +57,46 @@ void checkFields(const FormLines& form, const std::vector<FormField>& fields) {
     }
 }
 
+// The filled form has lines of 80 characters that differ from the form's
+// only inside the fields.
+void checkFilled(const FormLines& form, const FormLines& filled, const std::vector<FormField>& fields) {
+    std::array<std::array<bool, FORM_COLUMNS>, FORM_LINES> inField{};
+    for (const FormField& field : fields) {
+        for (int column = field.column; column < field.column + field.width; ++column) {
+            inField[field.line - 1][column - 1] = true;
+        }
+    }
+    for (int n = 1; n <= FORM_LINES; ++n) {
+        if (filled[n].size() != FORM_COLUMNS) broken("a filled line of another length");
+        for (int column = 1; column <= FORM_COLUMNS; ++column) {
+            const bool changed = filled[n][column - 1] != form[n][column - 1];
+            if (changed && !inField[n - 1][column - 1]) broken("a fill outside its field");
+        }
+    }
+}
+
+// The merge plan over the table: the records counted, and without a fault
+// a page for each of them.
+void checkMerge(const FormLines& form, const std::vector<FormField>& fields, const CsvTable& table) {
+    const RowSource rows = [&table](const RowTaker& take) {
+        for (const CsvRow& row : table.rows) {
+            if (!take(row)) return RowsEnd{};
+        }
+        return RowsEnd{table.problemLine, table.problem};
+    };
+    const MergePlan plan = planMerge(form, fields, rows, PrintSettings{}, {"data", "form"});
+    if (plan.records != (table.rows.empty() ? 0 : table.rows.size() - 1)) broken("records miscounted");
+    if (!plan.faults.empty()) return;
+    if (table.problemLine != 0) broken("malformed data without its fault");
+    std::size_t pages = 0;
+    const std::vector<std::string> faults = mergePages(plan, rows, [&](const FormLines& page, std::size_t record) {
+        if (record != ++pages) broken("pages out of order");
+        checkFilled(form, page, fields);
+        return true;
+    });
+    if (!faults.empty() || pages != plan.records) broken("a checked merge that does not fill every record");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,15 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fillField(filled, fields[k], codes);
         }
     }
-    for (int n = 1; n <= FORM_LINES; ++n) {
-        if (filled[n].size() != FORM_COLUMNS) broken("a filled line of another length");
-        for (int column = 1; column <= FORM_COLUMNS; ++column) {
-            bool inField = false;
-            for (const FormField& field : fields) {
-                inField = inField || (field.line == n && column >= field.column && column < field.column + field.width);
-            }
-            if (!inField && filled[n][column - 1] != form[n][column - 1]) broken("a fill outside its field");
-        }
-    }
+    checkFilled(form, filled, fields);
+    checkMerge(form, fields, table);
     return 0;
 }

@@ -27,14 +27,14 @@ constexpr int DELETE_CODE = 127;
 // condensed), every other code below 32 and code 127 a blank. Each character
 // takes one position on the paper, so the columns stay where the screen
 // shows them.
-std::array<std::string, 256> characterTranslation() {
+std::array<std::string, 256> characterTranslation(int pitchCode) {
     std::array<std::string, 256> printed;
     for (int code = 0; code < 256; ++code) {
         const bool printable = code >= 32 && code != DELETE_CODE;
         printed[code] = printable ? std::string(1, static_cast<char>(code)) : " " + printerCodes[CODE_NOTHING];
     }
     for (const PrintAttribute& attribute : PRINT_ATTRIBUTES) {
-        const bool sendsCodes = attribute.printedInCondensed || EditorState.pitchCode != CODE_CONDENSED;
+        const bool sendsCodes = attribute.printedInCondensed || pitchCode != CODE_CONDENSED;
         printed[attribute.startMark] = " " + printerCodes[sendsCodes ? attribute.onCode : CODE_NOTHING];
         printed[attribute.endMark] = " " + printerCodes[sendsCodes ? attribute.offCode : CODE_NOTHING];
     }
@@ -63,40 +63,43 @@ void reportPrinterError(int number) {
     showMessageAndWait(std::string(PRINTER_ERROR) + reason + std::string(PRESS_ANY_KEY));
 }
 
+// The pitch is one of the three that printerCodes holds.
+constexpr bool isPitchCode(int pitchCode) { return pitchCode >= CODE_10_CPI && pitchCode <= CODE_CONDENSED; }
+
 }  // namespace
 
-void sendFormToPrinter(int printQuality) {
-    sendFormPage(printQuality);
+void sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
+    for (int k = 0; k < settings.copies; ++k) sendFormPage(form, settings);
     endPrinterJob();
 }
 
-void sendFormPage(int printQuality) {
-    const EditorRecord& s = EditorState;
-    assert(s.pitchCode >= CODE_10_CPI && s.pitchCode <= CODE_CONDENSED);
-    const std::array<std::string, 256> printed = characterTranslation();
+void sendFormPage(const FormLines& form, const PrintSettings& settings) {
+    assert(isPitchCode(settings.pitchCode));
+    const std::array<std::string, 256> printed = characterTranslation(settings.pitchCode);
+    const int margin = settings.leftMargin;
     // The page goes to the stream in one piece, since a merge sends
     // thousands of them. Each line ends in a carriage return, after which
     // the stream adds the line feed.
     std::string page = characterSetCode;
-    page += printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode;
-    page += printerCodes[s.pitchCode];
-    if (s.leftMargin > 0) page += leftMarginCode(s.leftMargin);
+    page += settings.printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode;
+    page += printerCodes[settings.pitchCode];
+    if (margin > 0) page += leftMarginCode(margin);
     page += '\r';
-    if (s.paperFeed > 0) page += paperFeedCode(s.paperFeed);
+    if (settings.paperFeed > 0) page += paperFeedCode(settings.paperFeed);
     for (int n = 1; n <= FORM_LINES; ++n) {
-        assert(FormBuffer[n].size() == FORM_COLUMNS);
+        assert(form[n].size() == FORM_COLUMNS);
         const std::size_t start = page.size();
-        for (const char c : FormBuffer[n]) page += printed[static_cast<unsigned char>(c)];
+        for (const char c : form[n]) page += printed[static_cast<unsigned char>(c)];
         // A line that runs past the carriage starts a new line on the
         // paper, so a form moved right sends no blanks at its end; never
         // cutting into the codes before the line, as a feed of 32 ends in
         // the byte of a blank.
-        if (s.leftMargin > 0) page.erase(std::max(page.find_last_not_of(' ') + 1, start));
+        if (margin > 0) page.erase(std::max(page.find_last_not_of(' ') + 1, start));
         page += '\r';
     }
     page += attributesOffCode;
     // The next job starts at the edge again.
-    if (s.leftMargin > 0) page += leftMarginCode(0);
+    if (margin > 0) page += leftMarginCode(0);
     // The form feed alone ends the job: it also returns the head to the
     // margin, and a line feed after it would start the next job one line
     // down the next sheet.
@@ -104,12 +107,13 @@ void sendFormPage(int printQuality) {
     printerWrite(page);
 }
 
-int lastPrintedColumn() {
-    const std::array<std::string, 256> printed = characterTranslation();
+int lastPrintedColumn(const FormLines& form, int pitchCode) {
+    assert(isPitchCode(pitchCode));
+    const std::array<std::string, 256> printed = characterTranslation(pitchCode);
     int last = 0;
     for (int n = 1; n <= FORM_LINES; ++n) {
         for (int column = FORM_COLUMNS; column > last; --column) {
-            if (printed[static_cast<unsigned char>(FormBuffer[n][column - 1])] != " ") {
+            if (printed[static_cast<unsigned char>(form[n][column - 1])] != " ") {
                 last = column;
                 break;
             }
@@ -118,9 +122,9 @@ int lastPrintedColumn() {
     return last;
 }
 
-int carriageColumns() {
-    assert(EditorState.pitchCode >= CODE_10_CPI && EditorState.pitchCode <= CODE_CONDENSED);
-    return CARRIAGE_COLUMNS[EditorState.pitchCode - CODE_10_CPI];
+int carriageColumns(int pitchCode) {
+    assert(isPitchCode(pitchCode));
+    return CARRIAGE_COLUMNS[pitchCode - CODE_10_CPI];
 }
 
 void printJob() {
@@ -138,7 +142,10 @@ void printJob() {
     // stops the job instead of ending the program with the form unsaved.
     try {
         const ErrorHandlerScope handler;
-        sendFormToPrinter(printQuality);
+        PrintSettings settings;
+        settings.printQuality = printQuality;
+        settings.pitchCode = EditorState.pitchCode;
+        sendFormToPrinter(FormBuffer, settings);
     } catch (const ServiceError& failure) {
         closePrinterStream();
         reportPrinterError(failure.number);

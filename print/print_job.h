@@ -2,29 +2,31 @@
 // to the printer stream, its attribute marks turned into printer codes.
 #pragma once
 
+#include "editor/form_model.h"
+#include "editor/print_settings.h"
+
 // The PRINT item of the PRINT menu; ends in the main loop. A printer that
 // fails stops the job, which is reported on the message row, with the first
 // line of a printer command's errors when it wrote some.
 void printJob();
 
-// Sends the form as one job in the quality (the item QUALITY_DRAFT or
-// QUALITY_FINAL of MENU_QUALITY) and at the pitch of pitchCode: the
-// character set, quality and pitch codes, the 55 lines, the attributes off
-// and draft again, and a form feed; so every job starts from the same
-// settings at the top of its sheet and leaves no attribute on. Changes
-// nothing in the form or the settings.
-void sendFormToPrinter(int printQuality);
+// Sends the form as one job of `copies` pages in the settings' quality and
+// pitch: for each page the character set, quality and pitch codes, the 55
+// lines, the attributes off and draft again, and a form feed; so every job
+// starts from the same settings at the top of its sheet and leaves no
+// attribute on.
+void sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
 
-// Sends the form as sendFormToPrinter does without ending the job, so that
-// pages follow one another in one job. Where the editor's state asks for
-// it, the paper is fed by paperFeed before the first form line (ESC J), and
-// the form starts leftMargin columns in (ESC l after the pitch, lines sent
-// without their trailing blanks, the margin put back at the end).
-void sendFormPage(int printQuality);
+// Sends one page of the form as sendFormToPrinter does without ending the
+// job, so that pages follow one another in one job. Where the settings ask
+// for it, the paper is fed by paperFeed before the first form line (ESC J),
+// and the form starts leftMargin columns in (ESC l after the pitch, lines
+// sent without their trailing blanks, the margin put back at the end).
+void sendFormPage(const FormLines& form, const PrintSettings& settings);
 
 // The last column of the form that prints as more than a blank at the
-// pitch of pitchCode; 0 for a form that prints blank.
-int lastPrintedColumn();
+// pitch; 0 for a form that prints blank.
+int lastPrintedColumn(const FormLines& form, int pitchCode);
 
-// The columns a line of an 8-inch carriage holds at the pitch of pitchCode.
-int carriageColumns();
+// The columns a line of an 8-inch carriage holds at the pitch.
+int carriageColumns(int pitchCode);

@@ -6,7 +6,10 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include "console/files.h"
 #include "console/program_exit.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -326,6 +330,96 @@ TEST_F(FilesTest, AFileTheUserMayNotWriteIsRefused) {
     }
     EXPECT_EQ(number, 75);
     expectOldFileIntact(".", "kept\r\n");
+}
+
+// Standard input taken from a pipe for the test's time, the write end held
+// by the test.
+class PipedInput {
+public:
+    PipedInput() {
+        EXPECT_EQ(pipe(ends), 0);
+        saved = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+    }
+    ~PipedInput() {
+        closeWriteEnd();
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+    }
+    void write(const std::string& bytes) {
+        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void closeWriteEnd() {
+        if (ends[1] >= 0) close(ends[1]);
+        ends[1] = -1;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+    int saved = -1;
+};
+
+TEST_F(FilesTest, AWholeFileIsReadAsItsBytesStandUpToTheLimit) {
+    using namespace std::string_literals;
+    // No reading rule applies: CR, LF, NUL and byte 26 are all data.
+    const std::string bytes = "a\r\nb\0c\x1a" "d\n"s;
+    writeBytes("text.txt", bytes);
+    EXPECT_EQ(readWholeFile("text.txt", 100), bytes);
+    EXPECT_EQ(readWholeFile("text.txt", 4), "a\r\nb");
+    // More than one read's worth.
+    std::string big(200'000, 'x');
+    big.back() = 'y';
+    writeBytes("big.txt", big);
+    EXPECT_EQ(readWholeFile("big.txt", std::string::npos), big);
+    EXPECT_EQ(readWholeFile("big.txt", 100'001), big.substr(0, 100'001));
+
+    // Standard input, a pipe here, stays open once read.
+    {
+        PipedInput input;
+        input.write("from\na pipe");
+        input.closeWriteEnd();
+        EXPECT_EQ(readWholeFile("-", 100), "from\na pipe");
+        EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+    }
+
+    std::filesystem::create_directory("sub");
+    EXPECT_EQ(failureOf([] { readWholeFile("missing.txt", 100); }), 53);
+    EXPECT_EQ(failureOf([] { readWholeFile("nodir/a.txt", 100); }), 76);
+    EXPECT_EQ(failureOf([] { readWholeFile("sub", 100); }), 75);
+    // The channel is free again after a failure and after a reading.
+    openForWriting("after.txt");
+    writeLine("kept");
+    closeAllFiles();
+    EXPECT_EQ(readBytes("after.txt"), "kept\r\n");
+}
+
+TEST_F(FilesTest, AnEndingSignalEndsTheReadingOfAPipeThatGivesNothing) {
+    PipedInput input;
+    startSignalHandlingWithoutTerminal();
+    // SIGALRM is one of the ending signals; it comes in 0.2 s. Should the
+    // reading miss it, the pipe ends after 3 s, when the child that holds
+    // its write end exits, and the test fails.
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sleep(3);
+        _exit(0);
+    }
+    input.closeWriteEnd();
+    ualarm(200'000, 0);
+    const auto started = std::chrono::steady_clock::now();
+    int signal = 0;
+    try {
+        readWholeFile("-", 100);
+    } catch (const ProgramExit& end) {
+        signal = end.signal;
+    }
+    stopSignalHandling();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(signal, SIGALRM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }
 
 }  // namespace

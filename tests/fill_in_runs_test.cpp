@@ -130,11 +130,7 @@ protected:
     // What sendFormToPrinter sends for the form, with the form's place on
     // the paper left as it is.
     std::string jobOf(const FormLines& form, int pitchCode = CODE_10_CPI, int quality = QUALITY_DRAFT) {
-        FormBuffer = form;
-        EditorState.pitchCode = pitchCode;
-        EditorState.paperFeed = 0;
-        EditorState.leftMargin = 0;
-        sendFormToPrinter(quality);
+        sendFormToPrinter(form, {.printQuality = quality, .pitchCode = pitchCode});
         const std::string bytes = printer.printed();
         printer.startAgain();
         return bytes;

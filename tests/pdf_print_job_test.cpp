@@ -9,6 +9,7 @@
 #include "pdf/escp_interpreter.h"
 #include "print/print_job.h"
 #include "tests/editor_test_fixture.h"
+#include "tests/form_lines.h"
 #include "tests/printer_fixture.h"
 
 namespace {
@@ -112,45 +113,41 @@ TEST_F(PdfPrintJobTest, ASpanLeftOpenEndsWithItsJob) {
 
 // The form line and column of each cell of a page printed from `top`
 // inches down and `margin` columns in at 10 cpi, checked against the form.
-void expectFormAt(const PrintedPage& page, double top, int margin, const std::string& story) {
+void expectFormAt(const PrintedPage& page, const FormLines& form, double top, int margin, const std::string& story) {
     for (const PlacedCharacter& cell : page.characters) {
         const int line = static_cast<int>((cell.line - top) * 6 + 0.5) + 1;
         const int column = static_cast<int>(cell.column * 10 + 0.5) + 1 - margin;
         ASSERT_TRUE(line >= 1 && line <= 55 && column >= 1 && column <= 80) << story << ": " << line << " " << column;
-        EXPECT_EQ(cell.code, static_cast<unsigned char>(FormBuffer[line][column - 1])) << story << ": " << line << " "
-                                                                                        << column;
+        EXPECT_EQ(cell.code, static_cast<unsigned char>(form[line][column - 1])) << story << ": " << line << " "
+                                                                                 << column;
     }
 }
 
 TEST_F(PdfPrintJobTest, PagesMovedDownAndRightLandWhereTheyWereMovedAndTheNextJobAtTheEdge) {
-    FormBuffer[1].replace(0, 4, "\xc9\xcd\xcd\xbb");
-    FormBuffer[30].replace(70, 4, "edge");
-    FormBuffer[55].replace(0, 4, "last");
-    EditorState.paperFeed = 30;  // 30/180 inch: one line of 1/6 inch
-    EditorState.leftMargin = 5;
-    sendFormPage(QUALITY_DRAFT);
+    const FormLines form = formOf({{1, "\xc9\xcd\xcd\xbb"}, {30, std::string(70, ' ') + "edge"}, {55, "last"}});
+    // 30/180 inch: one line of 1/6 inch.
+    const PrintSettings moved = {.paperFeed = 30, .leftMargin = 5};
+    sendFormPage(form, moved);
     const std::vector<PrintedPage> one = interpretStream(printer.printed(), LETTER_PAPER);
     ASSERT_EQ(one.size(), 1u);
     // The code line, then the feed, then form line 1; moved right, each
     // line ends at its last character.
-    expectFormAt(one[0], 2.0 / 6, 5, "one page");
+    expectFormAt(one[0], form, 2.0 / 6, 5, "one page");
     EXPECT_EQ(one[0].characters.size(), 4u + 74u + 4u);
 
     // Two pages in one job and a job after it that is not moved: each page
     // is moved alike, and the next job prints at the edge again.
     printer.startAgain();
-    sendFormPage(QUALITY_DRAFT);
-    sendFormPage(QUALITY_DRAFT);
+    sendFormPage(form, moved);
+    sendFormPage(form, moved);
     endPrinterJob();
-    EditorState.paperFeed = 0;
-    EditorState.leftMargin = 0;
-    sendFormToPrinter(QUALITY_DRAFT);
+    sendFormToPrinter(form, PrintSettings{});
     const std::vector<PrintedPage> pages = interpretStream(printer.printed(), LETTER_PAPER);
     ASSERT_EQ(pages.size(), 3u);
     for (std::size_t k = 0; k < pages.size(); ++k) {
         ASSERT_FALSE(pages[k].characters.empty());
         const double top = pages[k].characters.front().line;  // form line 1
-        expectFormAt(pages[k], top, k < 2 ? 5 : 0, "page " + std::to_string(k + 1));
+        expectFormAt(pages[k], form, top, k < 2 ? 5 : 0, "page " + std::to_string(k + 1));
     }
     EXPECT_EQ(pages[1].characters.size(), one[0].characters.size());
     EXPECT_EQ(pages[2].characters.size(), 55u * 80u);
