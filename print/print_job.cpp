@@ -12,6 +12,7 @@
 #include "console/file_names.h"
 #include "console/printer.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "editor/form_model.h"
 #include "editor/menu_table.h"
 #include "editor/message_line.h"
@@ -68,9 +69,14 @@ constexpr bool isPitchCode(int pitchCode) { return pitchCode >= CODE_10_CPI && p
 
 }  // namespace
 
-void sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
-    for (int k = 0; k < settings.copies; ++k) sendFormPage(form, settings);
+int sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
+    int sent = 0;
+    while (sent < settings.copies && endingSignal() == 0) {
+        sendFormPage(form, settings);
+        ++sent;
+    }
     endPrinterJob();
+    return sent;
 }
 
 void sendFormPage(const FormLines& form, const PrintSettings& settings) {

@@ -14,8 +14,9 @@ void printJob();
 // pitch: for each page the character set, quality and pitch codes, the 55
 // lines, the attributes off and draft again, and a form feed; so every job
 // starts from the same settings at the top of its sheet and leaves no
-// attribute on.
-void sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
+// attribute on. An ending signal stops the copies between two pages, and the
+// job ends as always; the pages sent.
+int sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
 
 // Sends one page of the form as sendFormToPrinter does without ending the
 // job, so that pages follow one another in one job. Where the settings ask
