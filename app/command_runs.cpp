@@ -446,7 +446,7 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const PrintSe
             endPrinterJob();
         });
     } catch (ProgramExit& end) {
-        end.message = "interrupted " + recordsDone(sent, plan.records);
+        if (end.signal != 0) end.message = "interrupted " + recordsDone(sent, plan.records);
         throw;
     }
     closeAllFiles();
