@@ -114,10 +114,9 @@ void resetStyle(Frame& frame) {
 }
 
 // Switches the terminal to the line-drawing set or back, as the glyph to
-// write next needs.
-// Some terminals (tmux, screen) take the line-drawing set only once their
-// entry's enacs has said which set it is: that goes before the first switch
-// to it on a picture that may be new.
+// write next needs. Some terminals (tmux, screen) take the set only once
+// their entry's enacs has said which it is: that goes before the first
+// switch to it on a picture drawn afresh.
 void useCharacterSet(Frame& frame, bool alternate) {
     const int wanted = alternate ? 1 : 0;
     if (frame.alternateSet == wanted) return;
