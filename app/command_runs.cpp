@@ -29,6 +29,7 @@
 #include "editor/form_fields.h"
 #include "editor/form_model.h"
 #include "editor/form_text.h"
+#include "editor/message_fit.h"
 #include "editor/print_settings.h"
 #include "merge/merge_plan.h"
 #include "print/print_job.h"
@@ -513,7 +514,10 @@ void openStartFile(const std::string& name) {
     // writes under this name.
     struct stat status {};
     if (failed.number == FILE_NOT_FOUND && stat(name.c_str(), &status) != 0 && errno == ENOENT) return;
-    const std::string message = diskErrorMessage(failed.number);
+    // The words of --export's report, the name shortened to keep them on
+    // the row: "/etc: Is a directory. ".
+    const std::string message =
+        withSubject("", EditorState.formFileName, ": " + failed.message + ". ", DISK_MESSAGE_WIDTH);
     EditorState.formFileName.clear();
     reportDiskError(message);
 }
