@@ -116,37 +116,55 @@ int failRun(PdfDocument& document, bool toFile, OutputFile& output, const std::v
     return 1;
 }
 
-// Whether the run has said that a page was too full to hold every character.
+// Whether the run has said that a page was too full to hold every character,
+// or every dot of its images.
 bool toldOfDroppedCharacters = false;
+bool toldOfDroppedImages = false;
 
-void drawFinishedPages(EscpPrinter& printer, PdfDocument& document) {
-    for (const PrintedPage& page : takeFinishedPages(printer)) {
-        drawPage(document, page);
-        if (page.charactersDropped && !toldOfDroppedCharacters) {
-            std::fprintf(stderr, "%s: warning: page %d has more than %zu characters struck on it; the rest were left out\n",
-                         PROGRAM, document.pages, page.characters.size());
-            toldOfDroppedCharacters = true;
-        }
+void drawFinishedPage(const PrintedPage& page, PdfDocument& document) {
+    drawPage(document, page);
+    if (page.charactersDropped && !toldOfDroppedCharacters) {
+        std::fprintf(stderr, "%s: warning: page %d has more than %zu characters struck on it; the rest were left out\n",
+                     PROGRAM, document.pages, page.characters.size());
+        toldOfDroppedCharacters = true;
+    }
+    if (page.imagesDropped && !toldOfDroppedImages) {
+        std::fprintf(stderr, "%s: warning: page %d has more image dots than it may hold; the rest were left out\n",
+                     PROGRAM, document.pages);
+        toldOfDroppedImages = true;
     }
 }
 
-// Reads one stream from its start with the printer just switched on; its
-// pages are drawn as soon as they are finished, so a long job never waits
-// in memory.
-void renderStream(const Input& input, PaperSize paper, PdfDocument& document) {
+// Tells of the commands the stream holds that cannot be drawn, the first of
+// each kind, with where it stands.
+void reportSkipped(EscpPrinter& printer, const Input& input) {
+    for (const SkippedCommand& skipped : printer.skipped) {
+        report(input.name + ": offset " + std::to_string(skipped.offset) + ": " + skipped.command +
+               " not supported, skipped");
+    }
+    printer.skipped.clear();
+}
+
+// Reads one stream from its start with the printer just switched on; each
+// page is drawn as soon as it ends, so the printer holds no more than the
+// page it prints, whatever the length of the job.
+void renderStream(const Input& input, const Invocation& invocation, PdfDocument& document) {
     EscpPrinter printer;
-    startPrinter(printer, paper);
+    startPrinter(printer, *invocation.paper, invocation.head);
     std::vector<char> buffer(READ_SIZE);
     for (;;) {
         const ssize_t count = read(input.descriptor, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw std::runtime_error(failureOf(input.name, errno));
         if (count == 0) break;
-        feedPrinter(printer, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-        drawFinishedPages(printer, document);
+        std::string_view bytes(buffer.data(), static_cast<std::size_t>(count));
+        while (!bytes.empty()) {
+            bytes.remove_prefix(feedPrinter(printer, bytes));
+            reportSkipped(printer, input);
+            if (printer.pageFinished) drawFinishedPage(printer.finishedPage, document);
+        }
     }
-    endOfStream(printer);
-    drawFinishedPages(printer, document);
+    if (endOfStream(printer)) drawFinishedPage(printer.finishedPage, document);
 }
 
 // Writes the PDF of every stream. Written to a file, it takes that file's
@@ -162,7 +180,7 @@ int render(const Invocation& invocation) {
         if (toFile) output = createOutputFile(invocation.output);
         document.descriptor = output.descriptor;
         document.outputName = output.name;
-        for (const Input& input : inputs) renderStream(input, *invocation.paper, document);
+        for (const Input& input : inputs) renderStream(input, invocation, document);
         if (document.pages == 0) throw std::runtime_error("the input holds no page to print");
         closePdf(document);
         if (toFile) finishOutputFile(output);

@@ -15,6 +15,7 @@ using namespace std::string_literals;
 
 int units(double inches) { return static_cast<int>(std::lround(inches * 360)); }
 
+
 // One word for each placed character: the character (or #code), "@" column
 // and line in 1/360 inch, then "/w" and "/h" when the cell is not 1/10 by
 // 1/6 inch, then b (bold), u (underline), ^ (superscript), _ (subscript) and
@@ -56,6 +57,27 @@ struct StreamCase {
     std::string cells;
 };
 
+// The pages of the stream fed in pieces that end after the given bytes.
+std::vector<PrintedPage> pagesInPieces(std::string_view stream, const std::vector<std::size_t>& ends,
+                                       PrintHead head = PrintHead::TwentyFourPin) {
+    EscpPrinter printer;
+    startPrinter(printer, LETTER_PAPER, head);
+    std::vector<PrintedPage> pages;
+    std::size_t start = 0;
+    std::vector<std::size_t> cuts = ends;
+    cuts.push_back(stream.size());
+    for (const std::size_t end : cuts) {
+        std::string_view piece = stream.substr(start, end - start);
+        start = end;
+        while (!piece.empty()) {
+            piece.remove_prefix(feedPrinter(printer, piece));
+            if (printer.pageFinished) pages.push_back(printer.finishedPage);
+        }
+    }
+    if (endOfStream(printer)) pages.push_back(printer.finishedPage);
+    return pages;
+}
+
 void expectCases(const std::vector<StreamCase>& cases) {
     for (const StreamCase& c : cases) EXPECT_EQ(pagesOf(c.stream), c.cells) << c.story;
 }
@@ -74,8 +96,8 @@ TEST(EscpInterpreter, LineEndsAndPagesMoveTheHead) {
         {"a blank after the last form feed makes a page", "A\f ", "A@0,0 | #32@0,0"},
         {"a stream without a form feed keeps its last page", "A\r\nB", "A@0,0 B@0,60"},
         {"an empty stream makes no page", "", ""},
-        {"HT, BS, SO, BEL and NUL take no room", "A\tB\bC\x0e"s + "D\x07\x00"s + "E",
-         "A@0,0 B@36,0 C@72,0 D@108,0 E@144,0"},
+        {"HT goes to the next stop of every 8 columns, BS back one; SO, BEL and NUL take no room",
+         "A\tB\bC\x0e"s + "D\x07\x00"s + "E", "A@0,0 B@288,0 C@288,0 D@324,0 E@360,0"},
     });
 }
 
@@ -157,18 +179,18 @@ TEST(EscpInterpreter, LineSpacing) {
 
 TEST(EscpInterpreter, OtherCommandsAreSkippedWithTheirParameters) {
     expectCases({
-        {"a command of one parameter", "\x1b!AB", "B@0,0"},
-        {"absolute position: two parameters", "\x1b$AAB", "B@0,0"},
+        {"a command of one parameter", "\x1bWAB", "B@0,0"},
+        {"two parameters", "\x1b" "cAAB", "B@0,0"},
         {"font by pitch and point: three", "\x1bXABCD", "D@0,0"},
         {"an unknown command takes its own byte only", "\x1bzA", "A@0,0"},
         {"ESC ESC is unknown too", "\x1b\x1b" "A", "A@0,0"},
-        {"8-dot image: a byte a column", "\x1b*\x00\x03\x00"s + "abcZ", "Z@0,0"},
-        {"24-dot image: three bytes a column", "\x1b*\x27\x02\x00"s + "abcdefZ", "Z@0,0"},
-        {"48-dot image: six bytes a column", "\x1b*\x48\x01\x00"s + "abcdefZ", "Z@0,0"},
-        {"image data holding control codes and ESC", "\x1bK\x03\x00\x0c\x1b\x0a"s + "Z", "Z@0,0"},
-        {"ESC L, Y and Z images", "\x1bL\x01\x00" "a\x1bY\x01\x00" "b\x1bZ\x02\x00" "cdZ"s, "Z@0,0"},
-        {"a long image: nH counts 256 columns", "\x1bK\x00\x01"s + std::string(256, 'x') + "Z", "Z@0,0"},
-        {"9-dot image: two bytes a column", "\x1b^\x00\x02\x00"s + "abcdZ", "Z@0,0"},
+        {"8-dot image: a byte a column, and the head moves on", "\x1b*\x00\x03\x00"s + "abcZ", "Z@18,0"},
+        {"24-dot image: three bytes a column", "\x1b*\x27\x02\x00"s + "abcdefZ", "Z@4,0"},
+        {"48-dot image: six bytes a column, not drawn", "\x1b*\x48\x01\x00"s + "abcdefZ", "Z@0,0"},
+        {"image data holding control codes and ESC", "\x1bK\x03\x00\x0c\x1b\x0a"s + "Z", "Z@18,0"},
+        {"ESC L, Y and Z images", "\x1bL\x01\x00" "a\x1bY\x01\x00" "b\x1bZ\x02\x00" "cdZ"s, "Z@9,0"},
+        {"a long image: nH counts 256 columns", "\x1bK\x00\x01"s + std::string(256, 'x') + "Z", "Z@1536,0"},
+        {"9-dot image, which 24 pins lack: two bytes a column", "\x1b^\x00\x02\x00"s + "abcdZ", "Z@0,0"},
         {"extended command with its data", "\x1b(U\x01\x00\x0a"s + "Z", "Z@0,0"},
         {"extended command without data", "\x1b(e\x00\x00"s + "Z", "Z@0,0"},
         {"raster image: m rows of (n + 7) / 8 bytes", "\x1b.\x00\x14\x14\x02\x09\x00"s + "abcdZ", "Z@0,0"},
@@ -208,16 +230,42 @@ TEST(EscpInterpreter, TheSheetCutsLongLinesAndContinuesLowLines) {
     EXPECT_EQ(pagesOf(long_line + "\r\nA"), pagesOf(long_line) + " A@0,60") << "the next line starts at the margin";
     EXPECT_EQ(interpretStream("\x0f" + long_line + long_line, A4_PAPER)[0].characters.size(), 139u);
 
-    // 64 lines at 6 lines per inch fit on letter paper below the head's
-    // first line, 68 on A4; the next line feed goes on at the top of a new
-    // sheet, which counts as a page even when blank.
-    std::string lines;
-    for (int n = 0; n < 63; ++n) lines += "\r\n";
-    EXPECT_EQ(pagesOf("A" + lines + "B"), "A@0,0 B@0,3780");
-    EXPECT_EQ(pagesOf("A" + lines + "\r\nB"), "A@0,0 | B@0,0");
-    EXPECT_EQ(pagesOf(lines + "\r\n\r\n"), "-");
-    EXPECT_EQ(pagesOf("A" + lines + "\r\n\r\n\r\n\r\nB", A4_PAPER), "A@0,0 B@0,4020");
-    EXPECT_EQ(pagesOf("A" + lines + "C\x1bJ\x1e" "B"), "A@0,0 C@0,3780 | B@36,0") << "ESC J past the bottom";
+}
+
+std::string lineFeeds(int count) {
+    std::string feeds;
+    for (int n = 0; n < count; ++n) feeds += "\r\n";
+    return feeds;
+}
+
+TEST(EscpInterpreter, PagesBreakWhereThePaperDoes) {
+    // A page is 11 in from one top of form to the next, 66 lines at 6
+    // lines per inch; the sheet's bottom edge lies 10.75 in below the
+    // head's first line.
+    expectCases({
+        {"the 64th line below the first", "A" + lineFeeds(63) + "B", "A@0,0 B@0,3780"},
+        {"a line that runs past the sheet's bottom stays on it, to be cut", "A" + lineFeeds(64) + "B",
+         "A@0,0 B@0,3840"},
+        {"a line wholly below the sheet is not seen", "A" + lineFeeds(65) + "B", "A@0,0"},
+        {"the page length starts the next page at its top", "A" + lineFeeds(66) + "B", "A@0,0 | B@0,0"},
+        {"and the next line below it", "A" + lineFeeds(67) + "B", "A@0,0 | B@0,60"},
+        {"a feed past the page length goes on by the rest", "A" + lineFeeds(65) + "\x1bJ\x3c" "B", "A@0,0 | B@0,60"},
+        {"a form feed right after such a feed opens no empty page", "A" + lineFeeds(66) + "\fB", "A@0,0 | B@0,0"},
+        {"a second one does", "A" + lineFeeds(66) + "\f\fB", "A@0,0 | - | B@0,0"},
+        {"a form feed after a line on the new page ends it", "A" + lineFeeds(67) + "B\fC", "A@0,0 | B@0,60 | C@0,0"},
+        {"a sheet the feeds passed counts as a page", lineFeeds(66 + 66) + "B", "- | - | B@0,0"},
+        {"ESC J past the bottom of the sheet", "A" + lineFeeds(63) + "C\x1bJ\x1e" "B", "A@0,0 C@0,3780 B@36,3840"},
+        {"ESC C NUL n: n inches", "\x1b" "C\x00\x03"s + "A" + lineFeeds(18) + "B", "A@0,0 | B@0,0"},
+        {"ESC C n: n lines", "\x1b" "C\x0c" "A" + lineFeeds(12) + "B", "A@0,0 | B@0,0"},
+        {"ESC C n: lines of the spacing in force", "\x1b" "3\x3c\x1b" "C\x06\x1b" "2A" + lineFeeds(12) + "B",
+         "A@0,0 | B@0,0"},
+        {"no longer than the paper", "\x1b" "C\x00\x16"s + "A" + lineFeeds(66) + "B", "A@0,0 | B@0,0"},
+        {"ESC C NUL 0 changes nothing", "\x1b" "C\x00\x00"s + "A" + lineFeeds(18) + "B", "A@0,0 B@0,1080"},
+        {"ESC @ sets 11 inches again", "\x1b" "C\x00\x02\x1b@"s + "A" + lineFeeds(12) + "B", "A@0,0 B@0,720"},
+    });
+    // A4 is longer than the page: its last lines show.
+    EXPECT_EQ(pagesOf("A" + lineFeeds(65) + "B", A4_PAPER), "A@0,0 B@0,3900");
+    EXPECT_EQ(pagesOf("A" + lineFeeds(66) + "B", A4_PAPER), "A@0,0 | B@0,0");
 }
 
 TEST(EscpInterpreter, TheBlankFormOfAJobIsOnePageFromTheSecondLine) {
@@ -229,8 +277,8 @@ TEST(EscpInterpreter, TheBlankFormOfAJobIsOnePageFromTheSecondLine) {
     ASSERT_EQ(pages.size(), 1u);
     const std::vector<PlacedCharacter>& cells = pages[0].characters;
     ASSERT_EQ(cells.size(), 55u * 80u);
-    EXPECT_EQ(describe({PrintedPage{{cells.front()}}}), "#32@0,60");
-    EXPECT_EQ(describe({PrintedPage{{cells.back()}}}), "#32@2844,3300");
+    EXPECT_EQ(describe({PrintedPage{{cells.front()}, {}}}), "#32@0,60");
+    EXPECT_EQ(describe({PrintedPage{{cells.back()}, {}}}), "#32@2844,3300");
     // Each later job in the same stream is a page of its own, from the
     // same line as the first.
     const std::vector<PrintedPage> three = interpretStream(job + job + job, LETTER_PAPER);
@@ -249,20 +297,11 @@ TEST(EscpInterpreter, PiecesOfAStreamGiveTheSamePages) {
     const std::string whole = pagesOf(stream);
     ASSERT_NE(whole.find("I@"), std::string::npos);
     for (std::size_t split = 1; split < stream.size(); ++split) {
-        EscpPrinter printer;
-        startPrinter(printer, LETTER_PAPER);
-        feedPrinter(printer, std::string_view(stream).substr(0, split));
-        std::vector<PrintedPage> pages = takeFinishedPages(printer);
-        feedPrinter(printer, std::string_view(stream).substr(split));
-        endOfStream(printer);
-        for (PrintedPage& page : takeFinishedPages(printer)) pages.push_back(std::move(page));
-        EXPECT_EQ(describe(pages), whole) << "split after byte " << split;
+        EXPECT_EQ(describe(pagesInPieces(stream, {split})), whole) << "split after byte " << split;
     }
-    EscpPrinter printer;
-    startPrinter(printer, LETTER_PAPER);
-    for (const char byte : stream) feedPrinter(printer, std::string_view(&byte, 1));
-    endOfStream(printer);
-    EXPECT_EQ(describe(takeFinishedPages(printer)), whole) << "byte by byte";
+    std::vector<std::size_t> everyByte(stream.size());
+    for (std::size_t i = 0; i < everyByte.size(); ++i) everyByte[i] = i + 1;
+    EXPECT_EQ(describe(pagesInPieces(stream, everyByte)), whole) << "byte by byte";
 }
 
 }  // namespace
