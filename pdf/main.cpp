@@ -38,13 +38,16 @@ in turn; with no FILE, or when FILE is -, standard input is read.
       --paper=SIZE      the sheet: letter or a4; by default the system's
                         (PAPERSIZE, or /etc/papersize)
       --fit             scale the page down to leave 0.25 in on every side
+      --pins=N          read the stream as a 9-pin ESC/P printer would, or
+                        as a 24-pin ESC/P 2 one (24, the default)
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
 The print head's first column lies 0.25 in from the left edge of the sheet
 and its first line 0.25 in from the top, as on a sheet aligned at the
 tear-off edge; on a sheet narrower than 8.5 in (A4) the 80 columns at
-10 cpi are centred across it.
+10 cpi are centred across it. A command that cannot be drawn is skipped,
+and the first of each kind is named on standard error with its offset.
 
 Every print job in its own file, then to any printer:
   FORMEDIT_PRINTER='|formedit-pdf -o ~/forms/form-%n.pdf' formedit
