@@ -549,6 +549,9 @@ void startImage(EscpPrinter& printer, const ImageMode& mode, int columns, int co
     if (columns == 0) printer.mode = ParseMode::Text;
 }
 
+// What the allocator takes for a band's dots beyond the dots themselves.
+constexpr std::size_t BAND_ALLOCATION_COST = 32;
+
 // Whether the dot of the row is set in the column's bytes.
 bool dotOf(const std::uint8_t* column, int columnBytes, int row) {
     if (columnBytes == 2) {
@@ -591,11 +594,14 @@ void finishImage(EscpPrinter& printer) {
     const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(band.rows);
     printer.pageUsed = true;
     printer.pageFromFeed = false;
-    if (printer.imageBytesOnPage + size > printer.imageLimit) {
+    // A band costs its record and its allocation too, so that a stream of
+    // one-dot images stays within the bound as well.
+    const std::size_t cost = size + sizeof(ImageBand) + BAND_ALLOCATION_COST;
+    if (printer.imageBytesOnPage + cost > printer.imageLimit) {
         printer.page.imagesDropped = true;
         return;
     }
-    printer.imageBytesOnPage += size;
+    printer.imageBytesOnPage += cost;
     band.dots.assign(size, 0);
     for (int c = 0; c < band.columns; ++c) {
         const std::uint8_t* bytes = &printer.imageBytes[static_cast<std::size_t>((first + c) * columnBytes)];

@@ -103,9 +103,10 @@ struct SkippedCommand {
 // on that page are dropped, and memory stays bounded whatever the stream.
 constexpr int CHARACTERS_PER_CELL = 4;
 
-// The most image dots a page holds, in bytes of eight: so many passes over
-// the whole sheet at the finest pitch of either head (1/360 by 1/216 inch).
-// Past it further bands on that page are dropped.
+// The most memory a page's image bands take, their records included: that of
+// so many passes over the whole sheet at the finest pitch of either head
+// (1/360 by 1/216 inch), eight dots a byte. Past it further bands on that
+// page are dropped.
 constexpr int IMAGE_PASSES_PER_PAGE = 8;
 
 // Where the reader stands inside a command; a command may be split over any

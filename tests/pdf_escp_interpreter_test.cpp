@@ -363,6 +363,20 @@ TEST(EscpInterpreter, ImagesAreCutAtTheMarginAndTheSheet) {
     EXPECT_EQ(interpretStream(lineFeeds(65) + "\x1b* \x01\x00"s + column, LETTER_PAPER).size(), 0u);
 }
 
+TEST(EscpInterpreter, APageHoldsSoManyImageBandsAndTheRestAreDropped) {
+    // 200,000 images of one dot, all at the start of the line: far more
+    // than a page's bound, which the next page does not inherit.
+    std::string dots;
+    for (int n = 0; n < 200000; ++n) dots += "\x1bK\x01\x00\x80\r"s;
+    const std::vector<PrintedPage> pages = interpretStream(dots + "\f" + dots.substr(0, 60), LETTER_PAPER);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].imagesDropped);
+    EXPECT_GT(pages[0].images.size(), 10000u);
+    EXPECT_LT(pages[0].images.size(), 100000u);
+    EXPECT_FALSE(pages[1].imagesDropped);
+    EXPECT_EQ(pages[1].images.size(), 10u);
+}
+
 TEST(EscpInterpreter, AnImageAloneMakesAPageAndBandsKeepTheirOrder) {
     const std::string band = "\x1bK\x01\x00\xff"s;
     const std::vector<PrintedPage> pages =
