@@ -261,9 +261,7 @@ std::string byteName(std::uint8_t code) {
 
 // Tells of a command skipped, the first time its kind comes in the stream.
 void tell(EscpPrinter& printer, const std::string& command) {
-    if (std::find(printer.kindsTold.begin(), printer.kindsTold.end(), command) != printer.kindsTold.end()) return;
-    printer.kindsTold.push_back(command);
-    printer.skipped.push_back({printer.commandOffset, command});
+    if (printer.kindsTold.insert(command).second) printer.skipped.push_back({printer.commandOffset, command});
 }
 
 void tellCommand(EscpPrinter& printer) { tell(printer, "ESC " + byteName(printer.command)); }
@@ -562,6 +560,53 @@ bool dotOf(const std::uint8_t* column, int columnBytes, int row) {
     return (column[row / 8] >> (7 - row % 8) & 1) != 0;
 }
 
+void setDot(ImageBand& band, int column, int row) {
+    const std::size_t rowBytes = static_cast<std::size_t>(band.columns + 7) / 8;
+    band.dots[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 8)] |=
+        static_cast<std::uint8_t>(0x80 >> (column % 8));
+}
+
+bool hasDot(const ImageBand& band, int column, int row) {
+    const std::size_t rowBytes = static_cast<std::size_t>(band.columns + 7) / 8;
+    return (band.dots[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 8)] >>
+                (7 - column % 8) & 1) != 0;
+}
+
+// The band's first column in dots from the head's first column.
+long firstDot(const ImageBand& band) { return std::lround(band.column / band.dotWidth); }
+
+// Whether the next band prints on the same dots' rows as the last one, at
+// the same pitch, over or right beside its columns, as a head's second pass
+// over a line does: then the two are one band.
+bool continues(const ImageBand& last, const ImageBand& next) {
+    if (last.line != next.line || last.dotWidth != next.dotWidth || last.dotHeight != next.dotHeight ||
+        last.rows != next.rows) {
+        return false;
+    }
+    const long lastFirst = firstDot(last);
+    const long nextFirst = firstDot(next);
+    return nextFirst <= lastFirst + last.columns && lastFirst <= nextFirst + next.columns;
+}
+
+// Makes the last band cover the next one's dots as well.
+void joinBands(ImageBand& last, const ImageBand& next) {
+    const long first = std::min(firstDot(last), firstDot(next));
+    const long end = std::max(firstDot(last) + last.columns, firstDot(next) + next.columns);
+    ImageBand joined = last;
+    joined.column = last.column < next.column ? last.column : next.column;
+    joined.columns = static_cast<int>(end - first);
+    joined.dots.assign(static_cast<std::size_t>((joined.columns + 7) / 8) * static_cast<std::size_t>(joined.rows), 0);
+    for (const ImageBand* part : {static_cast<const ImageBand*>(&last), &next}) {
+        const int offset = static_cast<int>(firstDot(*part) - first);
+        for (int row = 0; row < part->rows; ++row) {
+            for (int c = 0; c < part->columns; ++c) {
+                if (hasDot(*part, c, row)) setDot(joined, offset + c, row);
+            }
+        }
+    }
+    last = std::move(joined);
+}
+
 // Puts the image just read on the page as a band: the columns between its
 // first and last dot, cut at the sheet's edge and the right margin. The
 // head moves on by all its columns.
@@ -601,15 +646,26 @@ void finishImage(EscpPrinter& printer) {
         printer.page.imagesDropped = true;
         return;
     }
-    printer.imageBytesOnPage += cost;
     band.dots.assign(size, 0);
     for (int c = 0; c < band.columns; ++c) {
         const std::uint8_t* bytes = &printer.imageBytes[static_cast<std::size_t>((first + c) * columnBytes)];
         for (int row = 0; row < band.rows; ++row) {
-            if (dotOf(bytes, columnBytes, row)) band.dots[static_cast<std::size_t>(row * rowBytes + c / 8)] |= 0x80 >> (c % 8);
+            if (dotOf(bytes, columnBytes, row)) setDot(band, c, row);
         }
     }
-    printer.page.images.push_back(std::move(band));
+    std::vector<ImageBand>& images = printer.page.images;
+    if (!images.empty() && continues(images.back(), band)) {
+        const std::size_t before = images.back().dots.size();
+        joinBands(images.back(), band);
+        printer.imageBytesOnPage += images.back().dots.size() - before;
+        return;
+    }
+    if (images.size() >= IMAGE_BANDS_PER_PAGE) {
+        printer.page.imagesDropped = true;
+        return;
+    }
+    printer.imageBytesOnPage += cost;
+    images.push_back(std::move(band));
 }
 
 void readImageByte(EscpPrinter& printer, std::uint8_t byte) {

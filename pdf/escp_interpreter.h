@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The size of a sheet in points (1/72 inch).
@@ -55,7 +56,8 @@ struct PlacedCharacter {
     bool operator==(const PlacedCharacter&) const = default;
 };
 
-// One pass of the head printing a bit image: a grid of dots, each filling
+// One pass of the head printing a bit image (or passes over the same rows
+// of dots, side by side or one over the other): a grid of dots, each filling
 // its cell of dotWidth by dotHeight inches, the grid's top left corner at
 // column and line (inches from the head's first column and first line, as
 // for characters).
@@ -78,7 +80,7 @@ struct ImageBand {
 struct PrintedPage {
     std::vector<PlacedCharacter> characters;
     std::vector<ImageBand> images;
-    // Characters, or image dots, were left out: the page had as many as it
+    // Characters, or image bands, were left out: the page had as many as it
     // may hold.
     bool charactersDropped = false;
     bool imagesDropped = false;
@@ -108,6 +110,9 @@ constexpr int CHARACTERS_PER_CELL = 4;
 // (1/360 by 1/216 inch), eight dots a byte. Past it further bands on that
 // page are dropped.
 constexpr int IMAGE_PASSES_PER_PAGE = 8;
+// The most image bands a page holds: some ten times the passes of a page of
+// a driver's densest text. Each costs the PDF an image of its own.
+constexpr std::size_t IMAGE_BANDS_PER_PAGE = 20000;
 
 // Where the reader stands inside a command; a command may be split over any
 // number of calls of feedPrinter.
@@ -208,7 +213,7 @@ struct EscpPrinter {
     // The commands skipped since the caller last emptied the list, the
     // first of each kind; and every kind told in this stream.
     std::vector<SkippedCommand> skipped;
-    std::vector<std::string> kindsTold;
+    std::unordered_set<std::string> kindsTold;
 };
 
 // Sets the printer as it is when switched on, at the top of a new page of

@@ -120,7 +120,7 @@ int failRun(PdfDocument& document, bool toFile, OutputFile& output, const std::v
 }
 
 // Whether the run has said that a page was too full to hold every character,
-// or every dot of its images.
+// or every band of its images.
 bool toldOfDroppedCharacters = false;
 bool toldOfDroppedImages = false;
 
@@ -132,7 +132,7 @@ void drawFinishedPage(const PrintedPage& page, PdfDocument& document) {
         toldOfDroppedCharacters = true;
     }
     if (page.imagesDropped && !toldOfDroppedImages) {
-        std::fprintf(stderr, "%s: warning: page %d has more image dots than it may hold; the rest were left out\n",
+        std::fprintf(stderr, "%s: warning: page %d has more image bands than it may hold; the rest were left out\n",
                      PROGRAM, document.pages);
         toldOfDroppedImages = true;
     }

@@ -363,17 +363,46 @@ TEST(EscpInterpreter, ImagesAreCutAtTheMarginAndTheSheet) {
     EXPECT_EQ(interpretStream(lineFeeds(65) + "\x1b* \x01\x00"s + column, LETTER_PAPER).size(), 0u);
 }
 
+TEST(EscpInterpreter, PassesOverTheSameRowsOfDotsAreOneBand) {
+    const PrintHead nine = PrintHead::NinePin;
+    EXPECT_EQ(bandsOn(nine, "\x1b*\x03\x02\x00\x81\x00\r\x1b*\x03\x02\x00\x00\x7e"s), "@0,0/9x30:2x8=" + EIGHT_ROWS)
+        << "the odd and the even columns of a line";
+    EXPECT_EQ(bandsOn(nine, "\x1bK\x01\x00\x81\x1bK\x01\x00\x7e"s), "@0,0/36x30:2x8=" + EIGHT_ROWS) << "side by side";
+    EXPECT_EQ(bandsOn(nine, "\x1bK\x01\x00\x80\x1b\\\x06\x00\x1bK\x01\x00\x80"s),
+              "@0,0/36x30:1x8=8000000000000000 @144,0/36x30:1x8=8000000000000000")
+        << "apart";
+    EXPECT_EQ(bandsOn(nine, "\x1bK\x01\x00\x80\r\x1bL\x01\x00\x80"s),
+              "@0,0/36x30:1x8=8000000000000000 @0,0/18x30:1x8=8000000000000000")
+        << "at another pitch";
+    EXPECT_EQ(bandsOn(nine, "\x1bK\x01\x00\x80\r\x1bJ\x01\x1bK\x01\x00\x80"s),
+              "@0,0/36x30:1x8=8000000000000000 @0,10/36x30:1x8=8000000000000000")
+        << "a dot's row lower";
+    // 200,000 passes over the same dot are one band.
+    std::string same;
+    for (int n = 0; n < 200000; ++n) same += "\x1bK\x01\x00\x80\r"s;
+    const std::vector<PrintedPage> pages = interpretStream(same, LETTER_PAPER);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].images.size(), 1u);
+    EXPECT_FALSE(pages[0].imagesDropped);
+}
+
+// One-dot images a dot apart, 100 a row on 300 rows 1/180 inch apart.
+std::string thirtyThousandBands() {
+    std::string bands;
+    for (int row = 0; row < 300; ++row) {
+        for (int n = 0; n < 100; ++n) bands += "\x1bK\x01\x00\x80\x1b\\\x03\x00"s;
+        bands += "\r\x1bJ\x01";
+    }
+    return bands;
+}
+
 TEST(EscpInterpreter, APageHoldsSoManyImageBandsAndTheRestAreDropped) {
-    // 200,000 images of one dot, all at the start of the line: far more
-    // than a page's bound, which the next page does not inherit.
-    std::string dots;
-    for (int n = 0; n < 200000; ++n) dots += "\x1bK\x01\x00\x80\r"s;
-    const std::vector<PrintedPage> pages = interpretStream(dots + "\f" + dots.substr(0, 60), LETTER_PAPER);
+    const std::vector<PrintedPage> pages =
+        interpretStream(thirtyThousandBands() + "\f" + thirtyThousandBands().substr(0, 90), LETTER_PAPER);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[0].imagesDropped);
-    EXPECT_GT(pages[0].images.size(), 10000u);
-    EXPECT_LT(pages[0].images.size(), 100000u);
-    EXPECT_FALSE(pages[1].imagesDropped);
+    EXPECT_EQ(pages[0].images.size(), IMAGE_BANDS_PER_PAGE);
+    EXPECT_FALSE(pages[1].imagesDropped) << "the next page holds its own";
     EXPECT_EQ(pages[1].images.size(), 10u);
 }
 

@@ -752,16 +752,22 @@ TEST_F(PdfProgramTest, OverprintingOnePageTakesNoMoreMemoryThanThePageHasCells) 
     EXPECT_LT(many.peakMegabytes, 200);
     EXPECT_NE(run({"pdfinfo", scratch.file("many.pdf")}).out.find("Pages:           2\n"), std::string::npos);
 
-    // Images of one dot, over and over on one line: past the page's bound
-    // the rest are left out, with one warning.
+    // Images of one dot, a dot apart, 100 a row on 500 rows: past the
+    // page's bound the rest are left out, with one warning.
     std::string dots;
-    for (int n = 0; n < 400000; ++n) dots += "\x1bK\x01\x00\x80\r"s;
+    for (int row = 0; row < 500; ++row) {
+        for (int n = 0; n < 100; ++n) dots += "\x1bK\x01\x00\x80\x1b\\\x03\x00"s;
+        dots += "\r\x1bJ\x01";
+    }
     writeBytes(scratch.file("dots.prn"), dots);
     const LimitedRun images = renderLimited(scratch, scratch.file("dots.pdf"), scratch.file("dots.prn"), 256);
     EXPECT_EQ(images.status, 0) << images.err;
-    EXPECT_EQ(images.err, "formedit-pdf: warning: page 1 has more image dots than it may hold; the rest were left "
+    EXPECT_EQ(images.err, "formedit-pdf: warning: page 1 has more image bands than it may hold; the rest were left "
                           "out\n");
-    EXPECT_LT(images.peakMegabytes, 200);
+    // The sanitizer's own bookkeeping of the freed images counts too.
+    if (!ADDRESS_SANITIZER) {
+        EXPECT_LT(images.peakMegabytes, 100);
+    }
 }
 
 TEST_F(PdfProgramTest, MemoryThatRunsOutEndsTheRunWithAMessageAndNoFile) {
