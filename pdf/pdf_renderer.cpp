@@ -2,7 +2,8 @@
 // the text line by line in cell order, each line in as few calls as its
 // faces and sizes allow, the text of a shape carried by a glyph without ink;
 // then each shade, and the lines, blocks and underlines, each one path of
-// merged rectangles, so that neighbouring cells join without seams.
+// merged rectangles, so that neighbouring cells join without seams. The
+// bands of bit images come last, each one 1-bit image mask.
 #include "pdf/pdf_renderer.h"
 
 #include <cairo-ft.h>
@@ -12,9 +13,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
