@@ -19,7 +19,8 @@ install_missing() {
 
 # formedit-pdf is always built: it draws with cairo, finds DejaVu Sans Mono
 # through fontconfig and the system's paper size through libpaper. Its tests
-# read the PDFs with poppler-utils; the tests of a terminal that is not UTF-8
+# read the PDFs with poppler-utils and draw a page through ghostscript's
+# dot-matrix drivers; the tests of a terminal that is not UTF-8
 # make a Latin-1 locale from locales' sources. A merge reads its data
 # through libcsv.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev libpaper-dev
@@ -31,8 +32,8 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 CUPS_PACKAGES=(cups-daemon cups-client tmux poppler-utils)
 # The tests; the clang build also needs the runtime of the clang installed
 # (clang_runtime_package), whose name depends on its version.
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian locales "${PACKAGE_PACKAGES[@]}"
-  "${CUPS_PACKAGES[@]}")
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils ghostscript groff-base lintian locales
+  "${PACKAGE_PACKAGES[@]}" "${CUPS_PACKAGES[@]}")
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils)
 
 # The package of the sanitizer and fuzzer runtime that belongs to the clang

@@ -12,12 +12,13 @@ namespace {
 // The codes getopt_long returns for the long options; -o returns 'o', so
 // that a missing value is told apart by the way the option was written.
 // -h and -V return the codes of --help and --version.
-enum : int { OUTPUT_OPTION = 256, PAPER_OPTION, FIT_OPTION, HELP_OPTION = 'h', VERSION_OPTION = 'V' };
+enum : int { OUTPUT_OPTION = 256, PAPER_OPTION, FIT_OPTION, PINS_OPTION, HELP_OPTION = 'h', VERSION_OPTION = 'V' };
 
 constexpr option OPTIONS[] = {
     {"output", required_argument, nullptr, OUTPUT_OPTION},
     {"paper", required_argument, nullptr, PAPER_OPTION},
     {"fit", no_argument, nullptr, FIT_OPTION},
+    {"pins", required_argument, nullptr, PINS_OPTION},
     {"help", no_argument, nullptr, HELP_OPTION},
     {"version", no_argument, nullptr, VERSION_OPTION},
     {nullptr, 0, nullptr, 0},
@@ -102,6 +103,13 @@ bool applyOption(Invocation& invocation, int code, const std::string& value) {
         invocation.usageError = "unknown paper '" + value + "' (letter or a4)";
         return false;
     case FIT_OPTION: invocation.fit = true; return true;
+    case PINS_OPTION:
+        if (value == "9" || value == "24") {
+            invocation.head = value == "9" ? PrintHead::NinePin : PrintHead::TwentyFourPin;
+            return true;
+        }
+        invocation.usageError = "unknown number of pins '" + value + "' (9 or 24)";
+        return false;
     case HELP_OPTION: invocation.mode = RunMode::Help; return false;
     case VERSION_OPTION: invocation.mode = RunMode::Version; return false;
     default: return false;

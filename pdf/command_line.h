@@ -17,6 +17,7 @@ struct Invocation {
     std::string output;               // empty for standard output
     std::optional<PaperSize> paper;   // --paper; the system's paper when not given
     bool fit = false;                 // --fit
+    PrintHead head = PrintHead::TwentyFourPin;  // --pins
     std::vector<std::string> inputs;  // empty, or "-", for standard input
     std::string usageError;           // what is wrong with the command line
 };

@@ -38,13 +38,16 @@ in turn; with no FILE, or when FILE is -, standard input is read.
       --paper=SIZE      the sheet: letter or a4; by default the system's
                         (PAPERSIZE, or /etc/papersize)
       --fit             scale the page down to leave 0.25 in on every side
+      --pins=N          read the stream as a 9-pin ESC/P printer would, or
+                        as a 24-pin ESC/P 2 one (24, the default)
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
 The print head's first column lies 0.25 in from the left edge of the sheet
 and its first line 0.25 in from the top, as on a sheet aligned at the
 tear-off edge; on a sheet narrower than 8.5 in (A4) the 80 columns at
-10 cpi are centred across it.
+10 cpi are centred across it. A command that cannot be drawn is skipped,
+and the first of each kind is named on standard error with its offset.
 
 Every print job in its own file, then to any printer:
   FORMEDIT_PRINTER='|formedit-pdf -o ~/forms/form-%n.pdf' formedit
@@ -116,37 +119,55 @@ int failRun(PdfDocument& document, bool toFile, OutputFile& output, const std::v
     return 1;
 }
 
-// Whether the run has said that a page was too full to hold every character.
+// Whether the run has said that a page was too full to hold every character,
+// or every band of its images.
 bool toldOfDroppedCharacters = false;
+bool toldOfDroppedImages = false;
 
-void drawFinishedPages(EscpPrinter& printer, PdfDocument& document) {
-    for (const PrintedPage& page : takeFinishedPages(printer)) {
-        drawPage(document, page);
-        if (page.charactersDropped && !toldOfDroppedCharacters) {
-            std::fprintf(stderr, "%s: warning: page %d has more than %zu characters struck on it; the rest were left out\n",
-                         PROGRAM, document.pages, page.characters.size());
-            toldOfDroppedCharacters = true;
-        }
+void drawFinishedPage(const PrintedPage& page, PdfDocument& document) {
+    drawPage(document, page);
+    if (page.charactersDropped && !toldOfDroppedCharacters) {
+        std::fprintf(stderr, "%s: warning: page %d has more than %zu characters struck on it; the rest were left out\n",
+                     PROGRAM, document.pages, page.characters.size());
+        toldOfDroppedCharacters = true;
+    }
+    if (page.imagesDropped && !toldOfDroppedImages) {
+        std::fprintf(stderr, "%s: warning: page %d has more image bands than it may hold; the rest were left out\n",
+                     PROGRAM, document.pages);
+        toldOfDroppedImages = true;
     }
 }
 
-// Reads one stream from its start with the printer just switched on; its
-// pages are drawn as soon as they are finished, so a long job never waits
-// in memory.
-void renderStream(const Input& input, PaperSize paper, PdfDocument& document) {
+// Tells of the commands the stream holds that cannot be drawn, the first of
+// each kind, with where it stands.
+void reportSkipped(EscpPrinter& printer, const Input& input) {
+    for (const SkippedCommand& skipped : printer.skipped) {
+        report(input.name + ": offset " + std::to_string(skipped.offset) + ": " + skipped.command +
+               " not supported, skipped");
+    }
+    printer.skipped.clear();
+}
+
+// Reads one stream from its start with the printer just switched on; each
+// page is drawn as soon as it ends, so the printer holds no more than the
+// page it prints, whatever the length of the job.
+void renderStream(const Input& input, const Invocation& invocation, PdfDocument& document) {
     EscpPrinter printer;
-    startPrinter(printer, paper);
+    startPrinter(printer, *invocation.paper, invocation.head);
     std::vector<char> buffer(READ_SIZE);
     for (;;) {
         const ssize_t count = read(input.descriptor, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw std::runtime_error(failureOf(input.name, errno));
         if (count == 0) break;
-        feedPrinter(printer, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-        drawFinishedPages(printer, document);
+        std::string_view bytes(buffer.data(), static_cast<std::size_t>(count));
+        while (!bytes.empty()) {
+            bytes.remove_prefix(feedPrinter(printer, bytes));
+            reportSkipped(printer, input);
+            if (printer.pageFinished) drawFinishedPage(printer.finishedPage, document);
+        }
     }
-    endOfStream(printer);
-    drawFinishedPages(printer, document);
+    if (endOfStream(printer)) drawFinishedPage(printer.finishedPage, document);
 }
 
 // Writes the PDF of every stream. Written to a file, it takes that file's
@@ -162,7 +183,7 @@ int render(const Invocation& invocation) {
         if (toFile) output = createOutputFile(invocation.output);
         document.descriptor = output.descriptor;
         document.outputName = output.name;
-        for (const Input& input : inputs) renderStream(input, *invocation.paper, document);
+        for (const Input& input : inputs) renderStream(input, invocation, document);
         if (document.pages == 0) throw std::runtime_error("the input holds no page to print");
         closePdf(document);
         if (toFile) finishOutputFile(output);

@@ -2,7 +2,8 @@
 // the text line by line in cell order, each line in as few calls as its
 // faces and sizes allow, the text of a shape carried by a glyph without ink;
 // then each shade, and the lines, blocks and underlines, each one path of
-// merged rectangles, so that neighbouring cells join without seams.
+// merged rectangles, so that neighbouring cells join without seams. The
+// bands of bit images come last, each one 1-bit image mask.
 #include "pdf/pdf_renderer.h"
 
 #include <cairo-ft.h>
@@ -11,7 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -338,6 +342,56 @@ void drawShapes(PdfDocument& document, const PrintedPage& page) {
     fillRectangles(context, document.solid);
 }
 
+// The dots of a band as cairo's 1-bit image keeps them: each row padded to
+// its stride, and within each 32-bit word the first dot in the low bit on a
+// little-endian machine.
+cairo_surface_t* bandSurface(const ImageBand& band) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A1, band.columns, band.rows);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::size_t rowBytes = static_cast<std::size_t>(band.columns + 7) / 8;
+    static const std::array<unsigned char, 256> reversed = [] {
+        std::array<unsigned char, 256> table{};
+        for (int byte = 0; byte < 256; ++byte) {
+            int flipped = 0;
+            for (int bit = 0; bit < 8; ++bit) flipped |= (byte >> bit & 1) << (7 - bit);
+            table[byte] = static_cast<unsigned char>(flipped);
+        }
+        return table;
+    }();
+    for (int row = 0; row < band.rows; ++row) {
+        const std::uint8_t* from = band.dots.data() + static_cast<std::size_t>(row) * rowBytes;
+        unsigned char* to = data + static_cast<std::ptrdiff_t>(row) * stride;
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            to[i] = std::endian::native == std::endian::little ? reversed[from[i]] : from[i];
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// Every image band of the page, each as one 1-bit image mask in black that
+// covers the band's dots, each dot its whole pitch, without smoothing
+// between them.
+void drawImages(PdfDocument& document, const PrintedPage& page) {
+    cairo_t* context = document.context;
+    cairo_set_source_rgb(context, 0, 0, 0);
+    for (const ImageBand& band : page.images) {
+        cairo_surface_t* surface = bandSurface(band);
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(surface);
+        cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
+        cairo_save(context);
+        cairo_translate(context, band.column * POINTS_PER_INCH, band.line * POINTS_PER_INCH);
+        cairo_scale(context, band.dotWidth * POINTS_PER_INCH, band.dotHeight * POINTS_PER_INCH);
+        cairo_mask(context, mask);
+        cairo_restore(context);
+        cairo_pattern_destroy(mask);
+        cairo_surface_destroy(surface);
+    }
+}
+
 void releaseFaces(PdfDocument& document) {
     for (MonospaceFace* face : {&document.regular, &document.bold}) {
         if (face->face != nullptr) cairo_font_face_destroy(face->face);
@@ -379,6 +433,7 @@ void drawPage(PdfDocument& document, const PrintedPage& page) {
     cairo_scale(context, document.frame.scale, document.frame.scale);
     drawText(document, page);
     drawShapes(document, page);
+    drawImages(document, page);
     cairo_restore(context);
     cairo_show_page(context);
     ++document.pages;

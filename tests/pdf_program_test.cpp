@@ -193,11 +193,25 @@ std::vector<Span> unbrokenStrokes(const Raster& r, bool vertical, Span across, S
     return strokes;
 }
 
+// A binary PGM; its header may hold comments, as ghostscript's does.
 void readPgm(const std::string& image, Raster& raster) {
     std::istringstream header(image);
+    const auto skipComments = [&] {
+        header >> std::ws;
+        while (header.peek() == '#') {
+            header.ignore(image.size(), '\n');
+            header >> std::ws;
+        }
+    };
     std::string magic;
     int maxValue = 0;
-    header >> magic >> raster.width >> raster.height >> maxValue;
+    header >> magic;
+    skipComments();
+    header >> raster.width;
+    skipComments();
+    header >> raster.height;
+    skipComments();
+    header >> maxValue;
     EXPECT_EQ(magic, "P5");
     raster.grey = image.substr(static_cast<std::size_t>(header.tellg()) + 1);
 }
@@ -824,6 +838,23 @@ TEST_F(PdfProgramTest, OverprintingOnePageTakesNoMoreMemoryThanThePageHasCells) 
                         "left out\n");
     EXPECT_LT(many.peakMegabytes, 200);
     EXPECT_NE(run({"pdfinfo", scratch.file("many.pdf")}).out.find("Pages:           2\n"), std::string::npos);
+
+    // Images of one dot, a dot apart, 100 a row on 500 rows: past the
+    // page's bound the rest are left out, with one warning.
+    std::string dots;
+    for (int row = 0; row < 500; ++row) {
+        for (int n = 0; n < 100; ++n) dots += "\x1bK\x01\x00\x80\x1b\\\x03\x00"s;
+        dots += "\r\x1bJ\x01";
+    }
+    writeBytes(scratch.file("dots.prn"), dots);
+    const LimitedRun images = renderLimited(scratch, scratch.file("dots.pdf"), scratch.file("dots.prn"), 256);
+    EXPECT_EQ(images.status, 0) << images.err;
+    EXPECT_EQ(images.err, "formedit-pdf: warning: page 1 has more image bands than it may hold; the rest were left "
+                          "out\n");
+    // The sanitizer's own bookkeeping of the freed images counts too.
+    if (!ADDRESS_SANITIZER) {
+        EXPECT_LT(images.peakMegabytes, 100);
+    }
 }
 
 TEST_F(PdfProgramTest, MemoryThatRunsOutEndsTheRunWithAMessageAndNoFile) {
@@ -1169,6 +1200,189 @@ TEST_F(PdfProgramTest, WritesToAFullDiskFailWithTheirReason) {
         EXPECT_EQ(result.err, "formedit-pdf: standard output: No space left on device\n") << arguments.back();
     }
     close(full);
+}
+
+// A page that a program prints through ghostscript's dot-matrix drivers:
+// text, a rectangle and a filled disc.
+constexpr const char* POSTSCRIPT_PAGE = R"(%!PS
+/Helvetica findfont 24 scalefont setfont
+72 700 moveto (Hello formedit) show
+4 setlinewidth
+72 400 200 150 rectstroke
+newpath 400 300 60 0 360 arc closepath fill
+showpage
+)";
+
+// The cells of a grid of 1/10 inch that two drawings of a page at 72 dpi
+// ink, compared after the best shift of one against the other by up to
+// half an inch: the share of the cells either inks that both do.
+double bestCellAgreement(const Raster& drawn, const Raster& reference) {
+    constexpr double CELL = 7.2;  // pixels at 72 dpi
+    constexpr int SHIFT = 36;
+    // The grid reaches half an inch (5 cells) past the reference on every
+    // side, so that a shifted drawing's cells all fall in it.
+    constexpr int BORDER = 5;
+    const int columns = static_cast<int>(std::max(reference.width, drawn.width) / CELL) + 2 * BORDER + 1;
+    const int rows = static_cast<int>(std::max(reference.height, drawn.height) / CELL) + 2 * BORDER + 1;
+    const auto cellAt = [&](int x, int y) {
+        return static_cast<std::size_t>(static_cast<int>(y / CELL) * columns + static_cast<int>(x / CELL));
+    };
+    const int border = static_cast<int>(BORDER * CELL);
+    std::vector<char> referenceCells(static_cast<std::size_t>(columns * rows), 0);
+    int referenceCount = 0;
+    for (int y = 0; y < reference.height; ++y) {
+        for (int x = 0; x < reference.width; ++x) {
+            if (!reference.dark(x, y)) continue;
+            char& cell = referenceCells[cellAt(x + border, y + border)];
+            referenceCount += cell == 0;
+            cell = 1;
+        }
+    }
+    std::vector<std::pair<int, int>> ink;
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            if (drawn.dark(x, y)) ink.emplace_back(x + border, y + border);
+        }
+    }
+    std::vector<int> stamp(referenceCells.size(), -1);
+    double best = 0;
+    for (int dy = -SHIFT; dy <= SHIFT; ++dy) {
+        for (int dx = -SHIFT; dx <= SHIFT; ++dx) {
+            const int shift = (dy + SHIFT) * (2 * SHIFT + 1) + dx + SHIFT;
+            int both = 0;
+            int drawnOnly = 0;
+            for (const auto& [x, y] : ink) {
+                const std::size_t at = cellAt(x + dx, y + dy);
+                if (stamp[at] == shift) continue;
+                stamp[at] = shift;
+                ++(referenceCells[at] ? both : drawnOnly);
+            }
+            const int either = referenceCount + drawnOnly;
+            if (either > 0) best = std::max(best, static_cast<double>(both) / either);
+        }
+    }
+    return best;
+}
+
+class GhostscriptTest : public PdfPageTest {
+protected:
+    void SetUp() override {
+        PdfPageTest::SetUp();
+        if (run({"gs", "--version"}).status != 0) {
+            GTEST_SKIP() << "ghostscript (gs) is not installed: the drivers' jobs cannot be made";
+        }
+        writeBytes(scratch.file("page.ps"), POSTSCRIPT_PAGE);
+    }
+
+    // Prints the page through ghostscript's device into a file of that name.
+    void ghostscript(const std::string& device, const std::string& output, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> command = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sPAPERSIZE=letter",
+                                            "-dFIXEDMEDIA", "-sDEVICE=" + device, "-sOutputFile=" + output};
+        command.insert(command.end(), extra.begin(), extra.end());
+        command.push_back(scratch.file("page.ps"));
+        const Result result = run(command);
+        ASSERT_EQ(result.status, 0) << device << ": " << result.err;
+    }
+};
+
+TEST_F(GhostscriptTest, TheDotMatrixDriversJobsAreDrawnWhereGhostscriptDrawsThePage) {
+    ghostscript("pgmraw", scratch.file("reference.pgm"), {"-r72"});
+    Raster reference;
+    reference.dpi = 72;
+    readPgm(readBytes(scratch.file("reference.pgm")), reference);
+    ASSERT_EQ(reference.width, 612);
+    struct Driver {
+        const char* device;
+        const char* pins;
+    };
+    for (const Driver& driver : {Driver{"epson", "9"}, Driver{"eps9high", "9"}, Driver{"lq850", "24"}}) {
+        const std::string job = scratch.file(std::string(driver.device) + ".prn");
+        ghostscript(driver.device, job);
+        const std::string pdf = scratch.file(std::string(driver.device) + ".pdf");
+        const Result result = render({"--paper=letter", "--pins", driver.pins, "-o", pdf, job});
+        ASSERT_EQ(result.status, 0) << driver.device << ": " << result.err;
+        EXPECT_EQ(result.err, "") << driver.device;
+        EXPECT_NE(run({"pdfinfo", pdf}).out.find("Pages:           1\n"), std::string::npos) << driver.device;
+        const Raster drawn = rasterize(pdf, 72);
+        EXPECT_GE(bestCellAgreement(drawn, reference), 0.95) << driver.device;
+    }
+    // Read as a 24-pin printer, the 9-pin jobs' feeds are a fifth longer:
+    // the page no longer matches.
+    const Result wrongHead = render({"--paper=letter", "-o", scratch.file("wrong.pdf"), scratch.file("eps9high.prn")});
+    ASSERT_EQ(wrongHead.status, 0) << wrongHead.err;
+    EXPECT_LT(bestCellAgreement(rasterize(scratch.file("wrong.pdf"), 72), reference), 0.9);
+}
+
+TEST_F(GhostscriptTest, EachBandIsOneCompressedImageMask) {
+    ghostscript("lq850", scratch.file("lq850.prn"));
+    const Result result = render({"--paper=letter", "-o", scratch.file("lq850.pdf"), scratch.file("lq850.prn")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Result images = run({"pdfimages", "-list", scratch.file("lq850.pdf")});
+    ASSERT_EQ(images.status, 0) << images.err;
+    const std::vector<std::string> rows = linesOf(images.out);
+    ASSERT_GT(rows.size(), 2u);
+    int bands = 0;
+    for (std::size_t n = 2; n < rows.size(); ++n) {
+        const std::vector<std::string> fields = wordsOf(rows[n]);
+        ASSERT_GE(fields.size(), 10u) << rows[n];
+        EXPECT_EQ(fields[2], "stencil") << rows[n];  // a 1-bit mask painted in black
+        EXPECT_EQ(fields[7], "1") << rows[n];         // bits per component
+        EXPECT_EQ(fields[8], "image") << rows[n];     // Flate-compressed, not JPEG or raw
+        ++bands;
+    }
+    // Far fewer images than the page has dots: one a pass of the head.
+    EXPECT_GT(bands, 50);
+    EXPECT_LT(bands, 1000);
+}
+
+TEST_F(PdfProgramTest, ACommandItCannotDrawIsToldOnceWithItsOffsetAndTheTextStays) {
+    const std::string raster = "\x1b(G\x01\x00\x01"s;
+    writeBytes(scratch.file("job.prn"), "Before the graphics\r\n" + raster + "Between them\r\n" + raster + "After\f");
+    const Result result = render({"-o", scratch.file("job.pdf"), scratch.file("job.prn")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "formedit-pdf: " + scratch.file("job.prn") + ": offset 21: ESC ( G not supported, skipped\n");
+    const std::string text = run({"pdftotext", "-layout", scratch.file("job.pdf"), "-"}).out;
+    for (const char* words : {"Before the graphics", "Between them", "After"}) {
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+    // Read from standard input, the stream is named so.
+    const Result piped = render({"-o", scratch.file("piped.pdf")}, "\x1br\x01" "A");
+    EXPECT_EQ(piped.err, "formedit-pdf: standard input: offset 0: ESC r not supported, skipped\n");
+}
+
+TEST_F(PdfProgramTest, TheNumberOfPinsIsNineOrTwentyFour) {
+    const Result wrong = render({"--pins", "12"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, "formedit-pdf: unknown number of pins '12' (9 or 24)\n"
+                         "Try 'formedit-pdf --help' for more information.\n");
+    // An inch of ESC J 216 on 9 pins, 1.2 inch on 24.
+    const std::string stream = "Top\x1bJ\xd8\rBottom";
+    for (const auto& [pins, inches] : {std::pair{"9", 1.0}, std::pair{"24", 1.2}}) {
+        ASSERT_EQ(render({"--pins", pins, "-o", scratch.file("pins.pdf")}, stream).status, 0) << pins;
+        const std::vector<WordBox> boxes = wordBoxes(run({"pdftotext", "-bbox", scratch.file("pins.pdf"), "-"}).out);
+        ASSERT_EQ(boxes.size(), 2u) << pins;
+        EXPECT_NEAR((boxes[1].top - boxes[0].top) / 72, inches, 0.01) << pins;
+    }
+}
+
+TEST_F(PdfProgramTest, AMergeFedFarDownIsOnePageARecord) {
+    writeBytes(scratch.file("note.txt"), "Name: {name}\n");
+    ASSERT_EQ(run({FORMEDIT_BINARY, "--import", scratch.file("note.txt"), scratch.file("note.frm")}).status, 0);
+    writeBytes(scratch.file("people.csv"), "name\nAnn\nBob\nCid\nDee\nEve\n");
+    for (const char* down : {"196", "200", "255"}) {
+        std::filesystem::remove(scratch.file("merge.prn"));
+        setenv("FORMEDIT_PRINTER", scratch.file("merge.prn").c_str(), 1);
+        const Result merged =
+            run({FORMEDIT_BINARY, "--merge", scratch.file("people.csv"), "--down", down, scratch.file("note.frm")});
+        unsetenv("FORMEDIT_PRINTER");
+        ASSERT_EQ(merged.status, 0) << merged.err;
+        const Result drawn = render({"--paper=letter", "-o", scratch.file("merge.pdf"), scratch.file("merge.prn")});
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_NE(run({"pdfinfo", scratch.file("merge.pdf")}).out.find("Pages:           5\n"), std::string::npos)
+            << "--down " << down;
+        const std::string fifth = run({"pdftotext", "-f", "5", "-l", "5", scratch.file("merge.pdf"), "-"}).out;
+        EXPECT_NE(fifth.find("Name: Eve"), std::string::npos) << "--down " << down << ": " << fifth;
+    }
 }
 
 }  // namespace
