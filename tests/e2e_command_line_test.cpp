@@ -225,16 +225,17 @@ TEST_F(CommandLineRun, PrintNeedsNoTerminalAndSendsNothingForAFileItCannotRead) 
     EXPECT_EQ(print.out, "");
     EXPECT_EQ(print.err, "formedit: missing.frm: File not found\n");
 
-    // Draft in condensed: the character set, the quality, the pitch, 55
-    // lines of 80 positions (bold marks print as blanks alone), the
-    // attributes off, the draft reset, the form feed.
+    // Draft in condensed: the character set, the line spacing, the
+    // quality, the pitch, 55 lines of 80 positions (bold marks print as
+    // blanks alone), the attributes off, 10 cpi, the draft reset, the form
+    // feed.
     const auto job = [](const std::string& line7) {
-        std::string bytes = "\033t\1\0336\033R\0\033x\0\033P\017\r\n"s;
+        std::string bytes = "\033t\1\0336\033R\0\0332\033x\0\033P\017\r\n"s;
         for (int n = 1; n <= 55; ++n) bytes += (n == 7 ? line7 : formLine("")) + "\r\n";
-        return bytes + "\033F\033-\0\033T\033x\0\r\n\f"s;
+        return bytes + "\033F\033-\0\033T\022\033P\033x\0\r\n\f"s;
     };
     const std::string expected = job(formLine("")) + job(formLine("  Total "));
-    ASSERT_EQ(expected.size(), 2 * 4539u);
+    ASSERT_EQ(expected.size(), 2 * 4544u);
     EXPECT_EQ(readBytes(printer), expected);
 }
 
