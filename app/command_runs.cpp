@@ -337,17 +337,29 @@ Failure readText(const std::string& path, std::string& text, std::size_t limit) 
 // The name the data has in messages.
 std::string dataName(const std::string& data) { return data == STANDARD_INPUT ? "standard input" : data; }
 
+// The data of a merge as it is read: the file, the name it has in
+// messages, and the failure to read it, kept on its way through the merge
+// so that it is reported under the data's name, not the printer's.
+struct MergeData {
+    DataFile file;
+    std::string name;
+    Failure failed;
+};
+
+// Reports the failure to read the data, or to copy it where the copy failed.
+int reportDataFailure(const MergeData& data, const Failure& failed) {
+    return report(data.file.copyFailed ? data.name + ": copying it to " + data.file.copyDirectory : data.name, failed);
+}
+
 // The rows of the data, read from its start at each call within the limits.
-// A failure to read the data is kept in `failed` on its way through, so
-// that it is reported under the data's name, not the printer's.
-RowSource dataRows(DataFile& data, char separator, Failure& failed) {
-    return [&data, separator, &failed](const CsvLimits& limits, const RowTaker& take) {
-        rewindDataFile(data);
-        const CsvBytes bytes = [&data, &failed](char* buffer, std::size_t size) {
+RowSource dataRows(MergeData& data, char separator) {
+    return [&data, separator](const CsvLimits& limits, const RowTaker& take) {
+        rewindDataFile(data.file);
+        const CsvBytes bytes = [&data](char* buffer, std::size_t size) {
             try {
-                return readDataFile(data, buffer, size);
+                return readDataFile(data.file, buffer, size);
             } catch (const ServiceError& error) {
-                failed = {error.number, failureText(error)};
+                data.failed = {error.number, failureText(error)};
                 throw;
             }
         };
@@ -372,8 +384,7 @@ int reportMergeFaults(const std::vector<std::string>& found) {
 }
 
 // Saves each filled form as a new form file; stops at the first failure.
-int saveMergedForms(const MergePlan& plan, const RowSource& rows, const Failure& readingFailed,
-                    const std::string& pattern) {
+int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const std::string& pattern) {
     int status = 0;
     const PageTaker save = [&pattern, &status](const FormLines& page, std::size_t record) {
         const std::string name = outputName(pattern, record);
@@ -391,13 +402,12 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const Failure&
     };
     std::vector<std::string> faults;
     const Failure failed = failureOf([&] { faults = mergePages(plan, rows, save); });
-    if (failed.number != 0) return report(plan.names.data, readingFailed.number != 0 ? readingFailed : failed);
+    if (failed.number != 0) return reportDataFailure(data, data.failed.number != 0 ? data.failed : failed);
     return faults.empty() ? status : reportMergeFaults(faults);
 }
 
 // Prints a page for each record, each `copies` times, all in one job.
-int printMergedForms(const MergePlan& plan, const RowSource& rows, const Failure& readingFailed,
-                     const PrintSettings& print) {
+int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const PrintSettings& print) {
     std::vector<std::string> faults;
     const Failure failed = failureOf([&plan, &rows, &print, &faults] {
         const JobCodes codes = jobCodes(print);
@@ -408,7 +418,7 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const Failure
         endPrinterJob();
     });
     closeAllFiles();
-    if (readingFailed.number != 0) return report(plan.names.data, readingFailed);
+    if (data.failed.number != 0) return reportDataFailure(data, data.failed);
     bool advised = false;
     if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);
     return faults.empty() ? 0 : reportMergeFaults(faults);
@@ -422,19 +432,19 @@ int mergeForms(const CommandLine& line) {
     setUpPrinting();
     const PrintSettings print = printSettings(line);
     const std::string& formFile = line.operands[0];
-    const std::string data = dataName(line.mergeData);
     FormLines form;
     if (const Failure failed = loadNamedForm(formFile, form); failed.number != 0) return report(formFile, failed);
-    DataFile source;
-    if (const Failure failed = failureOf([&source, &line] { openDataFile(source, line.mergeData); });
+    MergeData data;
+    data.name = dataName(line.mergeData);
+    if (const Failure failed = failureOf([&data, &line] { openDataFile(data.file, line.mergeData); });
         failed.number != 0) {
-        return report(data, failed);
+        return reportDataFailure(data, failed);
     }
-    Failure readingFailed;
-    const RowSource rows = dataRows(source, line.separator, readingFailed);
+    const RowSource rows = dataRows(data, line.separator);
     MergePlan plan;
-    const Failure failed = failureOf([&] { plan = planMerge(form, findFields(form), rows, print, {data, formFile}); });
-    if (failed.number != 0) return report(data, failed);
+    const Failure failed =
+        failureOf([&] { plan = planMerge(form, findFields(form), rows, print, {data.name, formFile}); });
+    if (failed.number != 0) return reportDataFailure(data, failed);
     Faults faults;
     for (const std::string& fault : plan.faults) addFault(faults, fault);
     const std::string margin = marginFault(print, formFile, plan.page, plan.fields);
@@ -442,12 +452,12 @@ int mergeForms(const CommandLine& line) {
     if (!line.outputPattern.empty()) checkOutputNames(line.outputPattern, plan.records, faults);
     if (!faults.empty()) return reportFaults(faults, plan.faultsNotKept);
     if (plan.records == 0) {
-        writeErrorLine("formedit: " + data + ": no records, nothing " +
+        writeErrorLine("formedit: " + data.name + ": no records, nothing " +
                        (line.outputPattern.empty() ? "printed" : "written"));
         return FAILURE_STATUS;
     }
-    if (!line.outputPattern.empty()) return saveMergedForms(plan, rows, readingFailed, line.outputPattern);
-    return printMergedForms(plan, rows, readingFailed, print);
+    if (!line.outputPattern.empty()) return saveMergedForms(plan, rows, data, line.outputPattern);
+    return printMergedForms(plan, rows, data, print);
 }
 
 int importForm(const std::string& textName, const std::string& formFile) {

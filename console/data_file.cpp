@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view READING = "reading the data";
 constexpr std::string_view COPYING = "copying the data to a temporary file";
+// The start of the copy's name, where it needs one for a moment.
+constexpr const char* COPY_NAME = "formedit-data";
 
 // The directory of the temporary copy: TMPDIR when it is set, else /tmp.
 std::string temporaryDirectory() {
@@ -33,7 +35,7 @@ std::string temporaryDirectory() {
 int namelessFile(const std::string& directory) {
     const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-    std::string name = directory + "/formedit-data-XXXXXX";
+    std::string name = directory + "/" + COPY_NAME + "-XXXXXX";
     const int made = mkostemp(name.data(), O_CLOEXEC);
     if (made < 0) return -1;
     unlink(name.c_str());
@@ -57,12 +59,19 @@ ssize_t readSome(int fd, char* buffer, std::size_t size, off_t offset) {
     }
 }
 
+// Fails as the copy's file in its directory does: a missing directory is
+// 76, a full disk 61.
+[[noreturn]] void failCopy(DataFile& data, int error) {
+    data.copyFailed = true;
+    failFromErrno(error, FileOperation::Writing, data.copyDirectory + "/" + COPY_NAME, COPYING);
+}
+
 // Appends the bytes to the copy.
 void appendToCopy(DataFile& data, const char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t count = pwrite(data.copy, bytes, size, data.copied);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) failFromErrno(count < 0 ? errno : ENOSPC, FileOperation::Writing, temporaryDirectory(), COPYING);
+        if (count <= 0) failCopy(data, count < 0 ? errno : ENOSPC);
         bytes += count;
         size -= static_cast<std::size_t>(count);
         data.copied += count;
@@ -79,6 +88,8 @@ void openDataFile(DataFile& data, const std::string& path) {
     data.sourceEnded = false;
     data.copied = 0;
     data.position = 0;
+    data.copyDirectory.clear();
+    data.copyFailed = false;
     // A copy of standard input's descriptor, so that closing the data leaves
     // it open.
     const bool input = path == "-";
@@ -88,8 +99,9 @@ void openDataFile(DataFile& data, const std::string& path) {
     if (fstat(data.source, &status) != 0) failFromErrno(errno, FileOperation::Reading, path, READING);
     if (S_ISDIR(status.st_mode)) failFromErrno(EISDIR, FileOperation::Reading, path, READING);
     if (S_ISREG(status.st_mode)) return;
-    data.copy = namelessFile(temporaryDirectory());
-    if (data.copy < 0) failFromErrno(errno, FileOperation::Writing, temporaryDirectory(), COPYING);
+    data.copyDirectory = temporaryDirectory();
+    data.copy = namelessFile(data.copyDirectory);
+    if (data.copy < 0) failCopy(data, errno);
 }
 
 void rewindDataFile(DataFile& data) { data.position = 0; }
@@ -105,7 +117,10 @@ std::size_t readDataFile(DataFile& data, char* buffer, std::size_t size) {
     if (data.position < data.copied) {
         const std::size_t wanted = std::min(size, static_cast<std::size_t>(data.copied - data.position));
         const ssize_t count = readSome(data.copy, buffer, wanted, data.position);
-        if (count <= 0) failFromErrno(count < 0 ? errno : EIO, FileOperation::Reading, temporaryDirectory(), COPYING);
+        if (count <= 0) {
+            data.copyFailed = true;
+            failFromErrno(count < 0 ? errno : EIO, FileOperation::Reading, data.copyDirectory + "/" + COPY_NAME, COPYING);
+        }
         data.position += count;
         return static_cast<std::size_t>(count);
     }

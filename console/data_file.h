@@ -19,6 +19,10 @@ struct DataFile {
     bool sourceEnded = false;  // every byte of the source is in the copy
     off_t copied = 0;
     off_t position = 0;  // of the reading under way
+    // The directory of the copy, and whether it was the copy that failed
+    // rather than the data.
+    std::string copyDirectory;
+    bool copyFailed = false;
 
     DataFile() = default;
     ~DataFile();
