@@ -148,8 +148,10 @@ CsvEnd readCsvRows(const CsvBytes& bytes, char separator, const CsvLimits& limit
         // Each piece ends at a line end (a lone carriage return too) or
         // after PIECE_BYTES, so a row that ends in it ends at its last byte.
         while (!text.empty()) {
-            const std::size_t lineEnd = text.substr(0, PIECE_BYTES).find_first_of("\r\n");
-            const std::size_t size = lineEnd == std::string_view::npos ? std::min(text.size(), PIECE_BYTES) : lineEnd + 1;
+            const char* const start = text.data();
+            const char* const limit = start + std::min(text.size(), PIECE_BYTES);
+            const char* const lineEnd = std::find_if(start, limit, [](char c) { return c == '\r' || c == '\n'; });
+            const auto size = static_cast<std::size_t>(lineEnd - start) + (lineEnd == limit ? 0 : 1);
             const std::string_view piece = text.substr(0, size);
             text.remove_prefix(size);
             if (!rowOpen) reading.rowStart = line;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,30 @@ std::array<std::string, 256> characterTranslation(int pitchCode) {
         printed[attribute.endMark] = " " + printerCodes[sendsCodes ? attribute.offCode : CODE_NOTHING];
     }
     return printed;
+}
+
+// Whether none of the eight characters at `at` is below 32 or 127, the
+// codes that do not print as themselves: a byte below 32, or one that is 0
+// once 127 is taken from it, sets its high bit in the test.
+bool eightPrintAsThemselves(const char* at) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t deletes = word ^ (ONES * DELETE_CODE);
+    const std::uint64_t below32 = (word - ONES * 32) & ~word;
+    const std::uint64_t zeros = (deletes - ONES) & ~deletes;
+    return ((below32 | zeros) & HIGH_BITS) == 0;
+}
+
+// The end of the run of characters from `next` on that print as
+// themselves: eight at a time where it can, one at a time where it must.
+const char* endOfRun(const char* next, const char* end, const JobCodes& codes) {
+    for (;;) {
+        while (end - next >= 8 && eightPrintAsThemselves(next)) next += 8;
+        if (next == end || !codes.plain[static_cast<unsigned char>(*next)]) return next;
+        ++next;
+    }
 }
 
 // The columns of an 8-inch line at 10 cpi, 12 cpi and condensed (17.1 cpi).
@@ -80,6 +106,8 @@ JobCodes jobCodes(const PrintSettings& settings) {
     codes.printed = characterTranslation(settings.pitchCode);
     for (int code = 0; code < 256; ++code) {
         codes.plain[code] = codes.printed[code] == std::string(1, static_cast<char>(code));
+        // As the runs of sendFormPage take them eight at a time.
+        assert(codes.plain[code] == (code >= 32 && code != DELETE_CODE));
     }
     const int margin = settings.leftMargin;
     codes.trimmed = margin > 0;
@@ -112,12 +140,13 @@ void sendFormPage(const FormLines& form, const JobCodes& codes) {
         const std::string& line = form[n];
         assert(line.size() == FORM_COLUMNS);
         const std::size_t start = page.size();
-        // Runs of characters that print as themselves are copied whole.
+        // Runs of characters that print as themselves are copied whole: most
+        // lines are one run.
         const char* next = line.data();
         const char* const end = next + line.size();
         while (next < end) {
             const char* const run = next;
-            while (next < end && codes.plain[static_cast<unsigned char>(*next)]) ++next;
+            next = endOfRun(next, end, codes);
             page.append(run, static_cast<std::size_t>(next - run));
             if (next < end) page += codes.printed[static_cast<unsigned char>(*next++)];
         }
