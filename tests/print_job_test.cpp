@@ -199,6 +199,22 @@ TEST_F(PrintJobTest, OtherControlCodesAndDeletePrintAsBlanksAndEveryOtherCodeUnc
     EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{1, formLine("a         z")}, {2, FormBuffer[2]}, {3, FormBuffer[3]}}));
 }
 
+TEST_F(PrintJobTest, AMarkOrADeleteIsTranslatedInEveryColumnOfALine) {
+    const JobCodes codes = jobCodes(PrintSettings{});
+    for (int column = 1; column <= FORM_COLUMNS; ++column) {
+        for (const char code : {'\x02', '\x7f', '\x1f'}) {
+            printer.startAgain();
+            // A line of box characters with the code in the column.
+            FormBuffer[3] = std::string(FORM_COLUMNS, '\xc4');
+            FormBuffer[3][static_cast<std::size_t>(column - 1)] = code;
+            sendFormPage(FormBuffer, codes);
+            std::string printedLine = FormBuffer[3];
+            printedLine.replace(static_cast<std::size_t>(column - 1), 1, code == '\x02' ? " \033E" : " ");
+            EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{3, printedLine}})) << "column " << column;
+        }
+    }
+}
+
 struct LeaveCase {
     const char* story;
     std::vector<std::string> keys;
