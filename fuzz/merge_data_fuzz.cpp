@@ -131,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<FormField> fields = findFields(form);
     checkFields(form, fields);
 
-    const std::string_view data = bytes.substr(std::min(split + 1, bytes.size()));
-    const CsvTable table = readCsv(data, ',');
-    checkPieces(data, table);
+    const std::string_view csv = bytes.substr(std::min(split + 1, bytes.size()));
+    const CsvTable table = readCsv(csv, ',');
+    checkPieces(csv, table);
     int previous = 0;
     for (const CsvRow& row : table.rows) {
         // A lone carriage return ends a row within a line.
