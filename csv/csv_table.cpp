@@ -7,7 +7,6 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <utility>
 
