@@ -26,9 +26,13 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontco
   libcsv-dev fonts-dejavu-core)
 # ./package: dpkg-buildflags and dpkg-shlibdeps, and file for CPack.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# tests/cups/run: a private CUPS spooler to print to, and tmux to drive the
+# editor's PRINT.
+CUPS_PACKAGES=(cups-daemon cups-client tmux poppler-utils)
 # The tests; the clang build also needs the runtime of the clang installed
 # (clang_runtime_package), whose name depends on its version.
-TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian locales "${PACKAGE_PACKAGES[@]}")
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian locales "${PACKAGE_PACKAGES[@]}"
+  "${CUPS_PACKAGES[@]}")
 BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils)
 
 # The package of the sanitizer and fuzzer runtime that belongs to the clang

@@ -20,7 +20,9 @@
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/printer.h"
+#include "console/program_exit.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "csv/csv_table.h"
 #include "disk/disk_errors.h"
 #include "disk/form_files.h"
@@ -28,6 +30,7 @@
 #include "editor/form_fields.h"
 #include "editor/form_model.h"
 #include "editor/form_text.h"
+#include "editor/message_fit.h"
 #include "editor/print_settings.h"
 #include "merge/merge_plan.h"
 #include "print/print_job.h"
@@ -82,6 +85,25 @@ int report(const std::string& name, const Failure& failure, const std::string& a
     writeErrorLine("formedit: " + name + ": " + failure.message);
     if (!advice.empty()) writeErrorLine("formedit: " + advice);
     return FAILURE_STATUS;
+}
+
+// A count as the messages show it, its thousands set apart by commas.
+std::string withThousands(std::size_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t k = digits.size(); k > 3; k -= 3) digits.insert(k - 3, ",");
+    return digits;
+}
+
+// Ends the run for the ending signal that came, saying how far it got: the
+// work stopped between two pages, each page sent or file written is whole.
+[[noreturn]] void endInterrupted(const std::string& howFar) {
+    const int signal = endingSignal();
+    throw ProgramExit{128 + signal, signal, "interrupted " + howFar};
+}
+
+// How far a merge got: "after 4,512 of 100,000 records".
+std::string recordsDone(std::size_t done, std::size_t records) {
+    return "after " + withThousands(done) + " of " + withThousands(records) + " records";
 }
 
 // What the user can do about a printer that failed, when it is something
@@ -289,16 +311,23 @@ int printForms(const CommandLine& line) {
     if (!faults.empty()) return reportFaults(faults);
     int status = 0;
     bool advised = false;
-    for (std::size_t k = 0; k < sources.size(); ++k) {
+    // An ending signal stops the printing between two pages.
+    std::size_t pages = 0;
+    const std::size_t allPages =
+        static_cast<std::size_t>(std::count_if(sources.begin(), sources.end(),
+                                               [](const PrintSource& source) { return source.loading.number == 0; })) *
+        static_cast<std::size_t>(print.copies);
+    for (std::size_t k = 0; k < sources.size() && endingSignal() == 0; ++k) {
         if (sources[k].loading.number != 0) {
             status = report(line.operands[k], sources[k].loading);
             continue;
         }
         const FormLines& page = sources[k].page;
-        const Failure failed = failureOf([&page, &print] { sendFormToPrinter(page, print); });
+        const Failure failed = failureOf([&page, &print, &pages] { pages += sendFormToPrinter(page, print); });
         if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
     }
     closeAllFiles();
+    if (endingSignal() != 0) endInterrupted("after " + withThousands(pages) + " of " + withThousands(allPages) + " pages");
     return status;
 }
 
@@ -367,6 +396,22 @@ RowSource dataRows(MergeData& data, char separator) {
     };
 }
 
+// The rows of the source until an ending signal comes, so that a merge stops
+// between two records, both while it checks the data and while it fills the
+// pages.
+RowSource untilEndingSignal(const RowSource& rows) {
+    return untilStopped(rows, [] { return endingSignal() != 0; });
+}
+
+// What --output has left on the disk after the files of the first
+// `written` records: "; notes/r-1.frm to notes/r-6.frm were written", the
+// one name when there is one, nothing when there is none.
+std::string writtenFiles(const std::string& pattern, std::size_t written) {
+    if (written == 0) return {};
+    if (written == 1) return "; " + outputName(pattern, 1) + " was written";
+    return "; " + outputName(pattern, 1) + " to " + outputName(pattern, written) + " were written";
+}
+
 // A fault for each name of --output that is taken: no file is replaced.
 void checkOutputNames(const std::string& pattern, std::size_t records, Faults& faults) {
     for (std::size_t r = 1; r <= records; ++r) {
@@ -383,41 +428,61 @@ int reportMergeFaults(const std::vector<std::string>& found) {
     return reportFaults(faults);
 }
 
-// Saves each filled form as a new form file; stops at the first failure.
+// Saves each filled form as a new form file; stops at the first failure,
+// and at an ending signal, naming the files it leaves.
 int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const std::string& pattern) {
     int status = 0;
-    const PageTaker save = [&pattern, &status](const FormLines& page, std::size_t record) {
+    std::size_t written = 0;
+    const PageTaker save = [&pattern, &status, &written](const FormLines& page, std::size_t record) {
         const std::string name = outputName(pattern, record);
         bool created = false;
-        const Failure failed = failureOf([&name, &created, &page] {
+        Failure failed = failureOf([&name, &created, &page] {
             created = createForWriting(name);
             if (created) writeFormLines(page);
         });
+        if (failed.number == 0 && !created) failed = {PATH_FILE_ACCESS_ERROR, "the file exists; no file is replaced"};
         if (failed.number != 0) {
+            failed.message += writtenFiles(pattern, written);
             status = report(name, failed);
-        } else if (!created) {
-            status = report(name, {PATH_FILE_ACCESS_ERROR, "the file exists; no file is replaced"});
+        } else {
+            written = record;
         }
         return status == 0;
     };
     std::vector<std::string> faults;
-    const Failure failed = failureOf([&] { faults = mergePages(plan, rows, save); });
-    if (failed.number != 0) return reportDataFailure(data, data.failed.number != 0 ? data.failed : failed);
+    Failure failed = failureOf([&] { faults = mergePages(plan, untilEndingSignal(rows), save); });
+    if (endingSignal() != 0) endInterrupted(recordsDone(written, plan.records) + writtenFiles(pattern, written));
+    if (failed.number != 0) {
+        if (data.failed.number != 0) failed = data.failed;
+        failed.message += writtenFiles(pattern, written);
+        return reportDataFailure(data, failed);
+    }
     return faults.empty() ? status : reportMergeFaults(faults);
 }
 
-// Prints a page for each record, each `copies` times, all in one job.
+// Prints a page for each record, each `copies` times, all in one job. An
+// ending signal stops it between two records, and the job ends as always;
+// one while the printer keeps it waiting stops the job there.
 int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const PrintSettings& print) {
     std::vector<std::string> faults;
-    const Failure failed = failureOf([&plan, &rows, &print, &faults] {
-        const JobCodes codes = jobCodes(print);
-        faults = mergePages(plan, rows, [&print, &codes](const FormLines& page, std::size_t) {
-            for (int k = 0; k < print.copies; ++k) sendFormPage(page, codes);
-            return true;
+    std::size_t sent = 0;
+    Failure failed;
+    try {
+        failed = failureOf([&plan, &rows, &print, &faults, &sent] {
+            const JobCodes codes = jobCodes(print);
+            faults = mergePages(plan, untilEndingSignal(rows), [&print, &codes, &sent](const FormLines& page, std::size_t record) {
+                for (int k = 0; k < print.copies; ++k) sendFormPage(page, codes);
+                sent = record;
+                return true;
+            });
+            endPrinterJob();
         });
-        endPrinterJob();
-    });
+    } catch (ProgramExit& end) {
+        if (end.signal != 0) end.message = "interrupted " + recordsDone(sent, plan.records);
+        throw;
+    }
     closeAllFiles();
+    if (endingSignal() != 0) endInterrupted(recordsDone(sent, plan.records));
     if (data.failed.number != 0) return reportDataFailure(data, data.failed);
     bool advised = false;
     if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);
@@ -442,8 +507,9 @@ int mergeForms(const CommandLine& line) {
     }
     const RowSource rows = dataRows(data, line.separator);
     MergePlan plan;
-    const Failure failed =
-        failureOf([&] { plan = planMerge(form, findFields(form), rows, print, {data.name, formFile}); });
+    const Failure failed = failureOf(
+        [&] { plan = planMerge(form, findFields(form), untilEndingSignal(rows), print, {data.name, formFile}); });
+    if (endingSignal() != 0) endInterrupted("while checking the data, before the first record");
     if (failed.number != 0) return reportDataFailure(data, failed);
     Faults faults;
     for (const std::string& fault : plan.faults) addFault(faults, fault);
@@ -490,7 +556,10 @@ void openStartFile(const std::string& name) {
     // writes under this name.
     struct stat status {};
     if (failed.number == FILE_NOT_FOUND && stat(name.c_str(), &status) != 0 && errno == ENOENT) return;
-    const std::string message = diskErrorMessage(failed.number);
+    // The words of --export's report, the name shortened to keep them on
+    // the row: "/etc: Is a directory. ".
+    const std::string message =
+        withSubject("", EditorState.formFileName, ": " + failed.message + ". ", DISK_MESSAGE_WIDTH);
     EditorState.formFileName.clear();
     reportDiskError(message);
 }

@@ -38,10 +38,13 @@ int failWith(const char* what) {
     return 1;
 }
 
-// The interactive editor; with no FILE exactly as it has always been.
+// The interactive editor; with no FILE exactly as it has always been. From
+// the start of the terminal on, a crash rescues the form too.
 int runEditor(const std::vector<std::string>& files) {
     try {
         terminal.start();
+        prepareCrashRescue();
+        startCrashRescue(rescueAfterCrash);
         setBackend(&terminal);
         startUp(files.empty() ? std::string() : files.front());
     } catch (const ProgramExit& end) {

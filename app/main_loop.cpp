@@ -16,6 +16,7 @@
 #include "editor/menu_table.h"
 #include "editor/message_line.h"
 #include "editor/undo.h"
+#include "app/rescue.h"
 #include "print/print_command.h"
 #include "tools/box_tool.h"
 #include "tools/draw_tool.h"
@@ -60,6 +61,8 @@ bool confirmed(std::string_view question) {
 
 void mainLoop() {
     for (;;) {
+        // A command may have named the form (SAVE, LOAD, ERASE).
+        prepareCrashRescue();
         locate(MESSAGE_ROW, 1, false);
         showStatus();
         clearMessageLine();

@@ -1,11 +1,21 @@
 // The rescue file: where it goes, its exclusive creation through the file
-// channel, and the line that tells the user where the form is.
+// channel, and the line that tells the user where the form is; and the same
+// rescue after a crash, from places worked out beforehand, with only the
+// calls a signal handler may make.
 #include "app/rescue.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -70,7 +80,187 @@ std::string absolutePath(const std::string& path) {
     return std::string(directory.data()) + "/" + path;
 }
 
+// The line that tells where the form went.
+constexpr std::string_view SAVED_IN = "the edited form was saved in ";
+constexpr std::string_view NOT_SAVED = "the edited form could not be saved";
+
+// One place of a rescue after a crash: the path of its first name, and the
+// path as the line shows it; both absolute.
+struct CrashPlace {
+    std::array<char, PATH_MAX> path{};
+    std::size_t pathLength = 0;
+    std::array<char, PATH_MAX> shown{};
+    std::size_t shownLength = 0;
+};
+
+// The places beside the form and at home, for the name they were worked out
+// for. There are two sets, so that a handler that comes while one is being
+// made reads the other, whole: `crashPlacesInUse` says which, and changes
+// only after the new one is written.
+struct CrashPlaces {
+    std::array<CrashPlace, 2> places;
+    std::size_t count = 0;
+};
+std::array<CrashPlaces, 2> crashPlaces;
+volatile sig_atomic_t crashPlacesInUse = 0;
+
+// Keeps the path and its shown form in the place; false when it is too long.
+bool keepPlace(CrashPlace& place, const std::string& path) {
+    const std::string shown = shownPath(path);
+    // Room for a suffix of ".99" and the terminating NUL.
+    if (path.size() + 4 > place.path.size() || shown.size() + 4 > place.shown.size()) return false;
+    std::memcpy(place.path.data(), path.data(), path.size());
+    place.path[path.size()] = '\0';
+    place.pathLength = path.size();
+    std::memcpy(place.shown.data(), shown.data(), shown.size());
+    place.shownLength = shown.size();
+    return true;
+}
+
+// Appends the bytes to the buffer, as far as they fit; the new length.
+std::size_t append(char* buffer, std::size_t length, std::size_t room, const char* bytes, std::size_t count) {
+    const std::size_t taken = count < room - length ? count : room - length;
+    std::memcpy(buffer + length, bytes, taken);
+    return length + taken;
+}
+
+// ".k" for a k from 1 to 99 (nothing for 0), and its length.
+std::size_t suffixOf(int k, char (&suffix)[4]) {
+    if (k == 0) return 0;
+    std::size_t length = 0;
+    suffix[length++] = '.';
+    if (k >= 10) suffix[length++] = static_cast<char>('0' + k / 10);
+    suffix[length++] = static_cast<char>('0' + k % 10);
+    return length;
+}
+
+// The form in the form file format, each line written whole even where it is
+// not 80 characters long (a crash may have come in the middle of a change):
+// cut, or filled with blanks.
+std::size_t crashFormBytes(char* bytes) {
+    std::size_t length = 0;
+    for (const std::string& line : FormBuffer.lines) {
+        const std::size_t kept = line.size() < FORM_COLUMNS ? line.size() : FORM_COLUMNS;
+        std::memcpy(bytes + length, line.data(), kept);
+        std::memset(bytes + length + kept, ' ', FORM_COLUMNS - kept);
+        length += FORM_COLUMNS;
+        bytes[length++] = '\r';
+        bytes[length++] = '\n';
+    }
+    return length;
+}
+
+// Writes every byte to the descriptor; false when it fails.
+bool writeWhole(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The failure's number for the line, as the file services would give it
+// for a new file.
+int crashFailureNumber(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return PATH_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DISK_FULL;
+    case EROFS: return PERMISSION_DENIED;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return PATH_FILE_ACCESS_ERROR;
+    default: return DEVICE_IO_ERROR;
+    }
+}
+
+// Writes the form to the first free name of the place, as the file
+// channel's exclusive creation does: mode 0600, never an existing name or
+// a link, synced, and removed when it cannot be written whole. The suffix
+// of the name written, or -1 with the failure's errno.
+int writeAtCrashPlace(const CrashPlace& place, const char* bytes, std::size_t length, int& failure) {
+    char path[PATH_MAX];
+    std::memcpy(path, place.path.data(), place.pathLength);
+    for (int k = 0; k < NAMES_PER_PLACE; ++k) {
+        char suffix[4];
+        const std::size_t suffixLength = suffixOf(k, suffix);
+        std::memcpy(path + place.pathLength, suffix, suffixLength);
+        path[place.pathLength + suffixLength] = '\0';
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            failure = errno;
+            return -1;
+        }
+        const bool written = fchmod(fd, 0600) == 0 && writeWhole(fd, bytes, length) && fsync(fd) == 0;
+        const int error = errno;
+        if (close(fd) != 0 || !written) {
+            failure = written ? errno : error;
+            unlink(path);
+            return -1;
+        }
+        return k;
+    }
+    failure = EEXIST;
+    return -1;
+}
+
 }  // namespace
+
+void prepareCrashRescue() {
+    CrashPlaces& next = crashPlaces[1 - crashPlacesInUse];
+    next.count = 0;
+    try {
+        // A name the file services refuse comes back as a ServiceError,
+        // never as the end of the program.
+        const ErrorHandlerScope handler;
+        const std::string beside = absolutePath(besideTheForm());
+        if (keepPlace(next.places[next.count], beside)) ++next.count;
+        const std::string home = homeDirectory();
+        if (!home.empty() && keepPlace(next.places[next.count], absolutePath(home + "/" + lastNameOf(beside)))) {
+            ++next.count;
+        }
+    } catch (const std::exception&) {
+        // Whatever place could be worked out stays.
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    crashPlacesInUse = 1 - crashPlacesInUse;
+}
+
+std::size_t rescueAfterCrash(char* line, std::size_t room) {
+    if (!EditorState.formEdited || room == 0) return 0;
+    const CrashPlaces& ready = crashPlaces[crashPlacesInUse];
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    char bytes[FORM_LINES * (FORM_COLUMNS + 2)];
+    const std::size_t length = crashFormBytes(bytes);
+    constexpr std::string_view PROGRAM = "formedit: ";
+    std::size_t said = append(line, 0, room, PROGRAM.data(), PROGRAM.size());
+    int failure = EEXIST;
+    for (std::size_t p = 0; p < ready.count; ++p) {
+        const CrashPlace& place = ready.places[p];
+        const int k = writeAtCrashPlace(place, bytes, length, failure);
+        if (k < 0) continue;
+        char suffix[4];
+        const std::size_t suffixLength = suffixOf(k, suffix);
+        said = append(line, said, room, SAVED_IN.data(), SAVED_IN.size());
+        said = append(line, said, room, place.shown.data(), place.shownLength);
+        said = append(line, said, room, suffix, suffixLength);
+        return append(line, said, room, "\n", 1);
+    }
+    said = append(line, said, room, NOT_SAVED.data(), NOT_SAVED.size());
+    const std::string_view reason = serviceErrorMessage(failure == EEXIST ? PATH_FILE_ACCESS_ERROR : crashFailureNumber(failure));
+    said = append(line, said, room, ": ", 2);
+    said = append(line, said, room, reason.data(), reason.size());
+    return append(line, said, room, "\n", 1);
+}
 
 std::string rescueForm() {
     if (!EditorState.formEdited) return {};
@@ -87,7 +277,7 @@ std::string rescueForm() {
     } catch (const std::exception&) {
         written.clear();
     }
-    if (!written.empty()) return "the edited form was saved in " + shownPath(absolutePath(written));
+    if (!written.empty()) return std::string(SAVED_IN) + shownPath(absolutePath(written));
     const std::string_view reason = serviceErrorMessage(failure);
-    return "the edited form could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));
+    return std::string(NOT_SAVED) + (reason.empty() ? std::string() : ": " + std::string(reason));
 }

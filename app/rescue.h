@@ -1,9 +1,10 @@
 // The rescue of an edited form when the program ends in any way but QUIT
-// (a hangup, a signal, a failure): the form goes into a new file of its own
-// in the form file format, so that it is never lost and never overwrites
-// another file.
+// (a hangup, a signal, a failure, a crash): the form goes into a new file of
+// its own in the form file format, so that it is never lost and never
+// overwrites another file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // When formEdited is true, writes the form to a new rescue file: the form's
@@ -14,3 +15,17 @@
 // error: the file written, or why no file could be written; empty when
 // the form was not edited.
 std::string rescueForm();
+
+// Works out the places of a rescue after a crash for the form's present
+// name, as rescueForm finds them (beside the form, then at home, both made
+// absolute), so that the rescue in a signal handler needs no call that is
+// unsafe there. Called again whenever the name may have changed.
+void prepareCrashRescue();
+
+// The rescue after a crash, for the handler of a deadly signal
+// (CrashRescue): when formEdited is true, writes the form as rescueForm
+// does, at the places prepareCrashRescue worked out, with only the calls
+// that are safe in a signal handler. Puts the line for standard error,
+// "formedit: " and rescueForm's line and a line end, into `line` (cut to
+// `room` bytes) and returns its length; 0 when the form was not edited.
+std::size_t rescueAfterCrash(char* line, std::size_t room);

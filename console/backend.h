@@ -24,6 +24,11 @@ public:
     // beeps that fall between two updates as one bell with the next update;
     // the scripted backend counts each of them.
     virtual void bell() = 0;
+
+    // How many of rows 1-24 the terminal shows at once, above row 25: all 24
+    // from 25 rows on; fewer on a short terminal, which shows them through a
+    // window.
+    virtual int windowRows() const { return SCREEN_ROWS - 1; }
 };
 
 // The backend the console uses; set once by the program or by a test.

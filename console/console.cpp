@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/backend.h"
+#include "console/keys.h"
 
 ScreenModel Screen;
 
@@ -39,7 +40,7 @@ void clearWindow() {
     for (int row = Screen.windowTop; row <= Screen.windowBottom; ++row) blankRow(row, Screen.attribute);
     Screen.cursorRow = Screen.windowTop;
     Screen.cursorColumn = 1;
-    Screen.rowInView = 0;
+    Screen.pageTop = 0;
 }
 
 // Column 1 of the next row; on the window's bottom row the window scrolls
@@ -120,6 +121,28 @@ void writeCharacters(std::string_view text) {
 void startOnNextRowUnlessItFits(std::string_view text) {
     const long length = static_cast<long>(text.size());
     if (Screen.cursorColumn + length - 1 > SCREEN_COLUMNS && Screen.cursorColumn != 1) lineEnd();
+}
+
+// On a short terminal that shows a page with the cursor off it, a window key
+// moves the page's first shown row, no further than the page's ends; true
+// when the key was one, even at an end, where nothing moves.
+bool movesWindow(const std::string& key, WindowKeys windowKeys) {
+    if (key.size() != 2 || key[0] != '\0' || !showsPage(Screen)) return false;
+    const int rows = windowRows();
+    if (rows >= SCREEN_ROWS - 1) return false;
+    const bool rowKeys = windowKeys == WindowKeys::PagesAndRows;
+    int step = 0;
+    switch (static_cast<unsigned char>(key[1])) {
+    case EXT_PGUP: step = -(rows - 1); break;
+    case EXT_PGDN: step = rows - 1; break;
+    case EXT_UP: step = rowKeys ? -1 : 0; break;
+    case EXT_DOWN: step = rowKeys ? 1 : 0; break;
+    default: break;
+    }
+    if (step == 0) return false;
+    const int lastTop = SCREEN_ROWS - rows;
+    Screen.pageTop = clampTo(clampTo(Screen.pageTop, 1, lastTop) + step, 1, lastTop);
+    return true;
 }
 
 }  // namespace
@@ -249,7 +272,9 @@ void scrollUp() { scrollBandUp(1, 24, 7); }
 
 void scrollDown() { scrollBandDown(1, 24, 7); }
 
-void keepRowInView(int row) { Screen.rowInView = clampTo(row, 0, SCREEN_ROWS - 1); }
+void showPage() { Screen.pageTop = 1; }
+
+int windowRows() { return clampTo(currentBackend().windowRows(), 1, SCREEN_ROWS - 1); }
 
 void setKeyGuideTexts(const KeyGuideTexts& texts) { keyGuideTexts = texts; }
 
@@ -271,9 +296,14 @@ void restoreScreen() {
 
 std::string pollKey() { return currentBackend().readKey(false); }
 
-std::string waitAnyKey() {
-    flushScreen();
-    return currentBackend().readKey(true);
+// The screen goes out once before the wait, and again after each move of
+// the window.
+std::string waitAnyKey(WindowKeys windowKeys) {
+    for (;;) {
+        flushScreen();
+        std::string k = currentBackend().readKey(true);
+        if (!movesWindow(k, windowKeys)) return k;
+    }
 }
 
 // Extended keys (code 0 first) that arrive meanwhile are dropped.
@@ -282,6 +312,10 @@ std::string waitKey() {
     flushScreen();
     for (;;) {
         std::string k = currentBackend().readKey(true);
+        if (movesWindow(k, WindowKeys::PagesAndRows)) {
+            flushScreen();
+            continue;
+        }
         if (!k.empty() && k[0] != '\0') return k.substr(0, 1);
     }
 }

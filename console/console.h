@@ -42,10 +42,14 @@ void printFormatted(std::string_view format, std::initializer_list<int> numbers)
 void clearScreen();
 int charAt(int row, int column);
 
-// On a terminal too short for all 25 rows: keeps a row of 1-24 in view
-// while the cursor is hidden or on row 25, until the next clearScreen; 0
-// lets the cursor alone decide again.
-void keepRowInView(int row);
+// Says that rows 1-24 hold a page in place of the form (a listing, the code
+// list, the help) until the next clearScreen: a terminal too short for all
+// 25 rows shows it from its first row, and the window keys of the waits
+// move over it while the cursor is off it.
+void showPage();
+// How many of rows 1-24 the terminal shows at once: 24, or fewer on a
+// short terminal.
+int windowRows();
 // The lines of every key guide, in the order of KeyGuide. What the keys do
 // is the editor's to say, so it gives them at start-up, in texts that last
 // as long as the program; until then every guide is blank.
@@ -70,9 +74,19 @@ void scrollDown();
 
 // Keyboard and sound.
 std::string pollKey();
+// The keys that a wait leaves to the window over a page on a short
+// terminal: PgUp and PgDn, which no wait over a page gives a meaning, and
+// Up and Down too where the wait gives them none (all but a menu that
+// scrolls the view).
+enum class WindowKeys { Pages, PagesAndRows };
 // Blocks until any key arrives and returns it as pollKey would: the wait of
-// the menus and cursor routines, without polling in a loop.
-std::string waitAnyKey();
+// the menus and cursor routines, without polling in a loop. While a short
+// terminal shows a page with the cursor off it, the window keys move the
+// window instead (PgUp and PgDn by its height less one row, Up and Down by
+// one row) and the wait goes on; everywhere else every key comes back.
+std::string waitAnyKey(WindowKeys windowKeys = WindowKeys::PagesAndRows);
+// Waits for an ordinary key; extended keys are dropped, but the window keys
+// move the window as in waitAnyKey.
 std::string waitKey();
 void beep();
 // Sends the screen to the device now, before work that may block.

@@ -50,10 +50,11 @@ void closeDescriptors(DataFile& data) {
 }
 
 // Reads at the offset, or from the stream when offset is -1, trying again
-// after a signal that did not end the program.
+// after a signal that is not an ending signal; after an ending signal
+// nothing more is read.
 ssize_t readSome(int fd, char* buffer, std::size_t size, off_t offset) {
     for (;;) {
-        if (endingSignal() != 0) endForSignal();
+        if (endingSignal() != 0) return 0;
         const ssize_t count = offset < 0 ? read(fd, buffer, size) : pread(fd, buffer, size, offset);
         if (count >= 0 || errno != EINTR) return count;
     }

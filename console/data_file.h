@@ -40,6 +40,7 @@ void rewindDataFile(DataFile& data);
 
 // Puts the next bytes of the reading into the buffer: how many, 0 at the
 // end. A failure to read the data or to copy it fails as a file does (a
-// full disk for the copy is 61). An ending signal ends the reading and the
-// program (ProgramExit).
+// full disk for the copy is 61). From an ending signal on, a wait for a
+// pipe included, the reading ends as at the end of the data, and the caller,
+// which asks endingSignal, tells how far it got.
 std::size_t readDataFile(DataFile& data, char* buffer, std::size_t size);

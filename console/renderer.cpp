@@ -48,26 +48,29 @@ struct Frame {
     int alternateSet = 0;  // the line-drawing set: 0 off, 1 on, -1 unknown
 };
 
-// The model row on the window's first row. The window follows the visible
-// cursor, or else the row the model keeps in view, or else the row the
-// cursor was last seen on (so that a terminal made smaller still shows
-// it), moving no further than it must; once the model lets go of its row,
-// the window goes back to where it stood before it followed it.
+// The model row on the window's first row. A page shown with the cursor
+// off it is shown from its pageTop. Over the form the window follows the
+// visible cursor, or else the row the cursor was last seen on (so that a
+// terminal made smaller still shows it), moving no further than it must
+// from where it last stood over the form: at the bottom of rows 1-24 when
+// it reached row 24 then, whatever the height since, else at the same top.
 int windowTopFor(const ScreenModel& model, ShownScreen& shown, int viewRows) {
-    int top = shown.windowTop;
-    if (model.rowInView != shown.keptRow) {
-        if (shown.keptRow == 0) {
-            shown.topBeforeKept = top;
-        } else if (model.rowInView == 0) {
-            top = shown.topBeforeKept;
+    const int lastTop = VIEW_ROWS - viewRows + 1;
+    int top = 1;
+    if (showsPage(model)) {
+        top = std::clamp(model.pageTop, 1, lastTop);
+    } else {
+        const bool cursorInView = model.cursorVisible && model.cursorRow >= 1 && model.cursorRow <= VIEW_ROWS;
+        if (cursorInView) shown.cursorSeenRow = model.cursorRow;
+        const int follow = cursorInView ? model.cursorRow : shown.cursorSeenRow;
+        top = shown.formAtBottom ? lastTop : shown.formTop;
+        if (follow > 0) top = std::clamp(top, follow - viewRows + 1, follow);
+        top = std::clamp(top, 1, lastTop);
+        if (viewRows < VIEW_ROWS) {
+            shown.formTop = top;
+            shown.formAtBottom = top == lastTop;
         }
-        shown.keptRow = model.rowInView;
     }
-    const bool cursorInView = model.cursorVisible && model.cursorRow >= 1 && model.cursorRow <= VIEW_ROWS;
-    if (cursorInView) shown.cursorSeenRow = model.cursorRow;
-    const int follow = cursorInView ? model.cursorRow : model.rowInView > 0 ? model.rowInView : shown.cursorSeenRow;
-    if (follow > 0) top = std::clamp(top, follow - viewRows + 1, follow);
-    top = std::clamp(top, 1, VIEW_ROWS - viewRows + 1);
     shown.windowTop = top;
     return top;
 }
@@ -111,10 +114,16 @@ void resetStyle(Frame& frame) {
 }
 
 // Switches the terminal to the line-drawing set or back, as the glyph to
-// write next needs.
+// write next needs. Some terminals (tmux, screen) take the set only once
+// their entry's enacs has said which it is: that goes before the first
+// switch to it on a picture drawn afresh.
 void useCharacterSet(Frame& frame, bool alternate) {
     const int wanted = alternate ? 1 : 0;
     if (frame.alternateSet == wanted) return;
+    if (alternate && !frame.shown.lineDrawingEnabled) {
+        frame.out += frame.caps.enableAlternate;
+        frame.shown.lineDrawingEnabled = true;
+    }
     frame.out += alternate ? frame.caps.alternateOn : frame.caps.alternateOff;
     frame.alternateSet = wanted;
 }
@@ -343,6 +352,7 @@ void scrollIfWorthIt(Frame& frame) {
 // else every cell taken as different, so that all are drawn.
 void repaint(Frame& frame) {
     ShownScreen& shown = frame.shown;
+    shown.lineDrawingEnabled = false;
     useDefaultStyle(frame);
     if (!frame.caps.clear.empty()) {
         frame.out += frame.caps.clear;

@@ -34,15 +34,23 @@ struct ShownScreen {
     bool regionSet = false;     // the scroll region is the rows of the window (1-24 on 25 rows)
     int shape = SHAPE_DEFAULT;  // the cursor shape last sent
     int windowTop = 1;          // the model row on the terminal's first row
-    int keptRow = 0;            // the model's rowInView that the window last followed
-    int topBeforeKept = 1;      // where the window stood before it followed that row
+    // The window over the form as a short terminal last showed it: its top
+    // row, and whether it reached row 24. A page shown meanwhile, or a
+    // terminal tall enough for all of rows 1-24, leaves them as they were.
+    int formTop = 1;
+    bool formAtBottom = false;
     int cursorSeenRow = 0;      // the model row of 1-24 the cursor was last shown on
+    // The terminal's line-drawing set has been enabled (terminfo's enacs)
+    // since the picture was last unknown.
+    bool lineDrawingEnabled = false;
 };
 
 // The bytes that make the terminal show the model: a shift of the rows of
 // the view as a scroll inside a scroll region that stays set, changed cells
 // as runs, trailing blanks as one erase, the cursor last. Empty when nothing
-// changed. On a terminal of fewer than 25 rows the window follows the
-// visible cursor, or else the row the model keeps in view; on one of 27
+// changed. On a terminal of fewer than 25 rows the window shows a page
+// from the model's pageTop while the cursor is off it, and otherwise
+// follows the cursor over the form; after a resize a window that showed
+// row 24 still shows it, and any other keeps its top row. On one of 27
 // rows or more the key guide stands below row 25.
 std::string renderScreen(const ScreenModel& model, ShownScreen& shown, const TerminalCapabilities& caps);

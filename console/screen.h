@@ -49,10 +49,11 @@ struct ScreenModel {
     std::uint8_t border = 0;
     int windowTop = 1;
     int windowBottom = 24;
-    // On a terminal too short for all 25 rows, a row of 1-24 to keep in view
-    // while the cursor is hidden or on row 25 (the top of a listing, say);
-    // 0 when only the cursor decides.
-    int rowInView = 0;
+    // While rows 1-24 hold a page in place of the form (a listing, the code
+    // list, the help): the row of it that a terminal too short for all 25
+    // rows shows on its first row, which the window keys move. 0 while they
+    // hold the form, over which the window follows the cursor.
+    int pageTop = 0;
     KeyGuide keyGuide = KeyGuide::None;
     // The lines of that guide, as showKeyGuide found them; they point into
     // texts that last as long as the program.
@@ -62,6 +63,14 @@ struct ScreenModel {
     const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }
     bool operator==(const ScreenModel&) const = default;
 };
+
+// Whether the screen shows a page with the cursor off it (hidden, or on row
+// 25 for a prompt over the page): a short terminal then shows the page from
+// pageTop, and the window keys move over it.
+inline bool showsPage(const ScreenModel& screen) {
+    const bool cursorOnRows = screen.cursorVisible && screen.cursorRow >= 1 && screen.cursorRow < SCREEN_ROWS;
+    return screen.pageTop > 0 && !cursorOnRows;
+}
 
 // The 80 codes of a row as a byte string, for tests and dumps.
 std::string rowText(const ScreenModel& screen, int row);

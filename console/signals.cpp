@@ -7,15 +7,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "console/ending_signals.h"
 #include "console/program_exit.h"
 
 namespace {
@@ -37,15 +37,21 @@ termios handlerModes{};
 char handlerRestore[256];
 volatile sig_atomic_t handlerRestoreLength = 0;
 
-constexpr int FIXED_ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
-                                        SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
 constexpr int TERMINAL_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// The signals of a fault of the program itself, or sent as if it were one.
+constexpr int DEADLY_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
-// The real-time signals. SIGRTMIN and SIGRTMAX are calls into the C library,
-// which a handler may not make, so they are read once here, as the program
-// is loaded and before any handler is installed.
-const int FIRST_REAL_TIME_SIGNAL = SIGRTMIN;
-const int LAST_REAL_TIME_SIGNAL = SIGRTMAX;
+// The real-time signals, read once as the program is loaded and before any
+// handler is installed, since the handler may not ask the C library.
+const RealTimeSignals REAL_TIME_SIGNALS = realTimeSignals();
+
+// The rescue the handler of a deadly signal runs, and whether it has begun.
+CrashRescue crashRescue = nullptr;
+volatile sig_atomic_t crashRescueBegun = 0;
+// The alternate stack the deadly signals are handled on, so that a stack
+// overflow is handled too: made once, kept for the life of the process.
+constexpr std::size_t ALTERNATE_STACK_SIZE = 256 * 1024;
+bool alternateStackMade = false;
 
 struct sigaction previousActions[NSIG];
 bool installed[NSIG] = {};
@@ -99,8 +105,7 @@ extern "C" void onSignal(int signal) {
 sigset_t handledSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal : FIXED_ENDING_SIGNALS) sigaddset(&signals, signal);
-    for (int signal = FIRST_REAL_TIME_SIGNAL; signal <= LAST_REAL_TIME_SIGNAL; ++signal) sigaddset(&signals, signal);
+    addEndingSignals(signals, REAL_TIME_SIGNALS);
     for (const int signal : TERMINAL_SIGNALS) sigaddset(&signals, signal);
     return signals;
 }
@@ -127,7 +132,7 @@ void ignore(int signal) {
 
 void installEndingHandlers() {
     for (const int signal : FIXED_ENDING_SIGNALS) install(signal, false);
-    for (int signal = FIRST_REAL_TIME_SIGNAL; signal <= LAST_REAL_TIME_SIGNAL; ++signal) install(signal, false);
+    for (int signal = REAL_TIME_SIGNALS.first; signal <= REAL_TIME_SIGNALS.last; ++signal) install(signal, false);
 }
 
 void restoreHandlers() {
@@ -135,6 +140,71 @@ void restoreHandlers() {
         if (installed[signal]) sigaction(signal, &previousActions[signal], nullptr);
         installed[signal] = false;
     }
+}
+
+// Puts back the actions the deadly signals had before, so that from now on
+// each goes straight to its default (or to a sanitizer's handler).
+void putBackDeadlyActions() {
+    for (const int signal : DEADLY_SIGNALS) {
+        if (installed[signal]) sigaction(signal, &previousActions[signal], nullptr);
+        installed[signal] = false;
+    }
+}
+
+// Writes the bytes, if any, for as long as the descriptor takes them.
+void writeOut(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// A fault of the program: the terminal's modes back, the form rescued while
+// it has not been safe, the terminal's screen back, the line that says
+// where the form went, and then the signal again, to the action that was
+// there before, so that the process ends as the signal would have ended it
+// (with its core dump). The actions are put back first: a second deadly
+// signal inside the rescue goes straight to them. Only calls that are safe
+// in a signal handler are made.
+extern "C" void onDeadlySignal(int signal) {
+    putBackDeadlyActions();
+    if (crashRescueBegun == 0) {
+        crashRescueBegun = 1;
+        if (modesKnown) {
+            std::atomic_signal_fence(std::memory_order_acquire);
+            tcsetattr(STDIN_FILENO, TCSANOW, &handlerModes);
+        }
+        char line[CRASH_LINE_ROOM];
+        const std::size_t length = crashRescue != nullptr && formSafe == 0 ? crashRescue(line, sizeof line) : 0;
+        if (modesKnown) {
+            const auto restoreLength = static_cast<std::size_t>(handlerRestoreLength);
+            std::atomic_signal_fence(std::memory_order_acquire);
+            writeOut(STDOUT_FILENO, handlerRestore, restoreLength);
+        }
+        writeOut(STDERR_FILENO, line, length);
+    }
+    raise(signal);
+}
+
+// The alternate stack, with a page below it that no one may touch, so that
+// an overflow of the handler itself is a fault and not a write into other
+// memory. Without it the deadly signals are still handled, on the stack of
+// the program.
+void makeAlternateStack() {
+    if (alternateStackMade) return;
+    alternateStackMade = true;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, page + ALTERNATE_STACK_SIZE, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    mprotect(memory, page, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(memory) + page;
+    stack.ss_size = ALTERNATE_STACK_SIZE;
+    sigaltstack(&stack, nullptr);
 }
 
 void openPipe(int (&ends)[2]) {
@@ -193,11 +263,7 @@ void stopSignalHandling() {
 
 void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
-bool isEndingSignal(int signal) {
-    if (signal >= FIRST_REAL_TIME_SIGNAL && signal <= LAST_REAL_TIME_SIGNAL) return true;
-    return std::find(std::begin(FIXED_ENDING_SIGNALS), std::end(FIXED_ENDING_SIGNALS), signal) !=
-           std::end(FIXED_ENDING_SIGNALS);
-}
+bool isEndingSignal(int signal) { return isEndingSignalOf(signal, REAL_TIME_SIGNALS); }
 
 // A handler that comes in between sees either no bytes or the whole of the
 // new ones, never a mixture of the old and the new.
@@ -241,3 +307,19 @@ void endForSignal() {
 void setCommandGroup(pid_t group) { commandGroup = static_cast<sig_atomic_t>(group); }
 
 void markFormSafe() { formSafe = 1; }
+
+void startCrashRescue(CrashRescue rescue) {
+    makeAlternateStack();
+    crashRescue = rescue;
+    crashRescueBegun = 0;
+    for (const int signal : DEADLY_SIGNALS) {
+        if (installed[signal]) continue;
+        struct sigaction action {};
+        action.sa_handler = onDeadlySignal;
+        // The ending signals wait; the deadly ones do not, so that one that
+        // comes inside the rescue goes to the action put back.
+        action.sa_mask = handledSignals();
+        action.sa_flags = SA_ONSTACK | SA_NODEFER;
+        if (sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
+    }
+}

@@ -1,12 +1,14 @@
 // The signals of the program: hangup, interrupt, termination and every other
 // signal whose default would end it rescue the form and end it; stop and
 // continue suspend and resume the terminal, a resize redraws. The handlers
-// only note them in pipes that the waits poll.
+// only note them in pipes that the waits poll. A fault of the program (a
+// deadly signal) is rescued in its handler, before it ends the process.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 // The signals the handlers noted since the last look.
@@ -34,7 +36,8 @@ void ignoreFileSizeSignal();
 
 // True for the signals that end the program by way of the rescue: SIGHUP,
 // SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-// SIGXCPU, SIGPOLL, SIGPWR and the real-time signals.
+// SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals (the list of
+// console/ending_signals.h).
 bool isEndingSignal(int signal);
 
 // The bytes a repeated ending signal writes to put the terminal's screen
@@ -69,3 +72,23 @@ void setCommandGroup(pid_t group);
 // way out is under way; from then on it ends the process at once, with the
 // terminal put back, for a way out that a stalled terminal holds up.
 void markFormSafe();
+
+// The rescue that the handler of a deadly signal runs: it may make only the
+// calls that are safe in a signal handler. It writes the line for standard
+// error (with its line end) into `line`, which has room for `room` bytes,
+// and returns its length; 0 for no line.
+using CrashRescue = std::size_t (*)(char* line, std::size_t room);
+// The room the handler gives the rescue's line.
+constexpr std::size_t CRASH_LINE_ROOM = 4352;
+
+// Handles the deadly signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
+// SIGTRAP, SIGSYS) on an alternate stack of their own, so that a stack
+// overflow is handled too. Once, at the first of them: the terminal's modes
+// back, the rescue unless the form is safe, the terminal's screen back and
+// the rescue's line; then the actions of before are put back (the default,
+// or a sanitizer's) and the signal raised again, so that it ends the
+// process as it would have, core dump and status alike. A second deadly
+// signal inside the rescue goes straight to the action put back.
+// stopSignalHandling puts the actions back as well. Call it after
+// startSignalHandling, so that the terminal's modes are known.
+void startCrashRescue(CrashRescue rescue);

@@ -387,3 +387,5 @@ void TerminalBackend::resume() {
 void TerminalBackend::bell() {
     if (started_) ++bellsWaiting_;
 }
+
+int TerminalBackend::windowRows() const { return std::clamp(shown_.rows, 2, SCREEN_ROWS) - 1; }

@@ -48,6 +48,9 @@ public:
     std::string readKey(bool wait) override;
     // Never waits: the beeps until the next update ring as one bell with it.
     void bell() override;
+    // From the terminal's size: all 24 from 25 rows on, else its rows less
+    // the one of row 25.
+    int windowRows() const override;
 
 private:
     void enterRawMode();

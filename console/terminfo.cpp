@@ -196,6 +196,7 @@ void readStrings(TerminalCapabilities& caps) {
     caps.setBackground = capabilityText("setab");
     caps.alternateOn = capabilityText("smacs");
     caps.alternateOff = capabilityText("rmacs");
+    caps.enableAlternate = capabilityText("enacs");
     caps.alternateCharacters = capabilityText("acsc");
     caps.lastCellScrolls = hasFlag("am") && !hasFlag("xenl");
     caps.entryRows = tigetnum("lines");

@@ -53,6 +53,9 @@ struct TerminalCapabilities {
     // set, written between alternateOn and alternateOff.
     std::array<bool, 256> alternateGlyph{};
     std::string alternateOn, alternateOff;
+    // Enables the line-drawing set (enacs), for the terminals that need it
+    // said before the first alternateOn; empty for the others.
+    std::string enableAlternate;
     // The line-drawing set: pairs of a VT100 line-drawing character and
     // the character the terminal takes for it (terminfo's acsc).
     std::string alternateCharacters;

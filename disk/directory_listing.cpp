@@ -8,6 +8,7 @@
 #include "console/line_input.h"
 #include "disk/disk_errors.h"
 #include "editor/form_model.h"
+#include "editor/message_fit.h"
 #include "editor/message_line.h"
 
 bool listDirectory() {
@@ -21,8 +22,9 @@ bool listDirectory() {
         if (!typed.empty()) s.dirMask = typed;
         setColor(7, 0);
         clearScreen();
-        // A short terminal shows the listing from its top.
-        keepRowInView(1);
+        // A short terminal shows the listing from its top, and PgUp and PgDn
+        // move over it.
+        showPage();
         printGlyphs("Directory of " + s.dirMask);
         printLine("");
         listFiles(s.dirMask);

@@ -1,7 +1,6 @@
 // The disk error messages and the report that leads back into the dialogue.
 #include "disk/disk_errors.h"
 
-#include <algorithm>
 #include <array>
 
 #include "console/console.h"
@@ -9,14 +8,10 @@
 #include "console/files.h"
 #include "console/service_error.h"
 #include "editor/form_model.h"
+#include "editor/message_fit.h"
 #include "editor/message_line.h"
 
 namespace {
-
-constexpr std::string_view PRESS_ANY_KEY = "Press any key to continue.";
-// The message and the request for a key stay inside the row together.
-constexpr int MESSAGE_WIDTH = SCREEN_COLUMNS - static_cast<int>(PRESS_ANY_KEY.size());
-constexpr std::string_view SHORTENED = "...";
 
 struct DiskErrorText {
     int number;
@@ -40,14 +35,11 @@ constexpr std::array<DiskErrorText, 7> DISK_ERROR_TEXTS = {{
 
 std::string diskErrorMessage(int number) {
     const EditorRecord& s = EditorState;
-    // A listing before any name was typed names its mask: a message always
-    // says what it is about.
-    const std::string& typed = s.lastTypedName.empty() ? s.dirMask : s.lastTypedName;
-    const std::string& subject = s.listingInProgress ? typed : s.formFileName;
+    const std::string& subject = s.listingInProgress ? s.lastTypedName : s.formFileName;
     for (const DiskErrorText& entry : DISK_ERROR_TEXTS) {
         if (entry.number != number) continue;
         if (!entry.namesSubject) return std::string(entry.text);
-        return withSubject("", subject, entry.text, MESSAGE_WIDTH);
+        return withSubject("", subject, entry.text, DISK_MESSAGE_WIDTH);
     }
     return "Error #" + numberText(number) + " has occured. ";
 }
@@ -65,17 +57,7 @@ void reportDiskError(std::string_view message) {
     // The subject is a name from the user or the disk: its codes show as
     // glyphs.
     printGlyphs(message);
-    printText(PRESS_ANY_KEY);
+    printText(DISK_PRESS_ANY_KEY);
     blankRowBehind(currentColumn() - 1);
     waitKey();
-}
-
-std::string withSubject(std::string_view before, std::string_view subject, std::string_view after, int width) {
-    const int room = width - static_cast<int>(before.size() + after.size());
-    std::string shown(subject);
-    if (static_cast<int>(subject.size()) > room) {
-        const int kept = std::max(room - static_cast<int>(SHORTENED.size()), 0);
-        shown = std::string(SHORTENED) + std::string(subject.substr(subject.size() - kept));
-    }
-    return std::string(before) + shown + std::string(after);
 }

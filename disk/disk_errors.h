@@ -6,13 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "console/service_error.h"
+
+// What follows every message of reportDiskError, and the columns the
+// message may take before it, so that the two stay inside the row together.
+constexpr std::string_view DISK_PRESS_ANY_KEY = "Press any key to continue.";
+constexpr int DISK_MESSAGE_WIDTH = SCREEN_COLUMNS - static_cast<int>(DISK_PRESS_ANY_KEY.size());
 
 // What the dialogues do with a failure of their file work, once its handler
 // scope has ended: shows the message of the error number with
 // reportDiskError; the end of the data is handed back to the load without a
 // message. The subject of the message is the text last typed at a file name
-// prompt while a listing runs (the mask when none was typed yet), otherwise
+// prompt while a listing runs (empty when none was typed yet), otherwise
 // formFileName.
 void handleDiskError(int number);
 
@@ -24,10 +30,6 @@ std::string diskErrorMessage(int number);
 // continue." on the message row and waits for a key. The dialogue then goes
 // on where a failure leads it.
 void reportDiskError(std::string_view message);
-
-// Before, the subject and after, with the subject shortened from the left
-// (behind "...") so that the whole text takes at most width columns.
-std::string withSubject(std::string_view before, std::string_view subject, std::string_view after, int width);
 
 // Runs a dialogue's file work in a handler scope: a failure stops the work
 // where it is and, the scope ended, goes to handleDiskError. Gives 0 when

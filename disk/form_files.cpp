@@ -13,6 +13,7 @@
 #include "editor/cursor.h"
 #include "editor/form_model.h"
 #include "editor/menu_table.h"
+#include "editor/message_fit.h"
 #include "editor/message_line.h"
 
 namespace {

@@ -19,7 +19,7 @@ constexpr int LAST_VIEW_TOP = FORM_LINES - VIEW_ROWS + 1;
 void readKeyIntoState() {
     EditorState.lastKey.clear();
     while (EditorState.lastKey.empty()) {
-        EditorState.lastKey = waitAnyKey();
+        EditorState.lastKey = waitAnyKey(WindowKeys::Pages);
         if (EditorState.lastKey == extendedKeyText(EXT_F1)) {
             showHelp();
             EditorState.lastKey.clear();

@@ -65,7 +65,10 @@ void selectFromMenu() {
     int current = 1;
 
     for (;;) {
-        EditorState.lastKey = waitAnyKey();
+        // Up and Down keep their meaning where they scroll the view; over a
+        // page on a short terminal they move the window otherwise.
+        EditorState.lastKey =
+            waitAnyKey(EditorState.menuScrollDisabled ? WindowKeys::PagesAndRows : WindowKeys::Pages);
         if (EditorState.lastKey.empty()) continue;
 
         int previous = current;

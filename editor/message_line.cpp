@@ -73,3 +73,4 @@ void blankRowBehind(int reach) {
     printText(std::string(SCREEN_COLUMNS - column + 1, ' '));
     locate(MESSAGE_ROW, column);
 }
+

@@ -217,6 +217,12 @@ std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows
     return std::move(check.faults.lines);
 }
 
+RowSource untilStopped(RowSource rows, std::function<bool()> stopped) {
+    return [rows = std::move(rows), stopped = std::move(stopped)](const CsvLimits& limits, const RowTaker& take) {
+        return rows(limits, [&take, &stopped](const CsvRow& row) { return !stopped() && take(row); });
+    };
+}
+
 std::string outputName(const std::string& pattern, std::size_t number) {
     std::string name;
     for (std::size_t k = 0; k < pattern.size(); ++k) {

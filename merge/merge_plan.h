@@ -76,6 +76,14 @@ using PageTaker = std::function<bool(const FormLines& page, std::size_t record)>
 // every page was handed or the taker stopped.
 std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows, const PageTaker& take);
 
+// The rows of the source for as long as `stopped` says no, asked before
+// each row, so that a merge over it stops between two records when it is
+// asked to (for an ending signal): planMerge counts only the records read,
+// and mergePages hands no page after the stop, with no fault for the rows
+// not read (but for a header not read, which the caller that asked passes
+// over).
+RowSource untilStopped(RowSource rows, std::function<bool()> stopped);
+
 // The name the pattern of --output gives the form of the record with the
 // number: "%n" the number, "%%" a "%" (the command line has checked that
 // no other character follows a "%").

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "console/ending_signals.h"
 #include "pdf/command_line.h"
 
 namespace {
@@ -21,7 +23,12 @@ namespace {
 // The highest number tried for "%n" before giving up.
 constexpr int LAST_OUTPUT_NUMBER = 999999;
 
-constexpr int GUARDED_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+// Links followed at most, as the kernel does, before a name counts as a loop.
+constexpr int MOST_LINKS = 40;
+
+// The real-time signals, read once as the program is loaded, before the
+// handler is installed: it may not ask the C library.
+const RealTimeSignals REAL_TIME_SIGNALS = realTimeSignals();
 
 // What a signal handler removes: the unfinished file and a claimed name.
 // They change only while the guarded signals are held back.
@@ -39,14 +46,21 @@ extern "C" void removeUnfinished(int signal) {
     raise(signal);
 }
 
-// Holds the guarded signals back for as long as it lives, so that a name
-// is never made without being kept for the handler, nor kept once gone.
+// Every ending signal: each would end the program, with the unfinished file
+// left behind, if it were not handled.
+sigset_t endingSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    addEndingSignals(signals, REAL_TIME_SIGNALS);
+    return signals;
+}
+
+// Holds the ending signals back for as long as it lives, so that a name is
+// never made without being kept for the handler, nor kept once gone.
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t guarded;
-        sigemptyset(&guarded);
-        for (const int signal : GUARDED_SIGNALS) sigaddset(&guarded, signal);
+        const sigset_t guarded = endingSignals();
         sigprocmask(SIG_BLOCK, &guarded, &previous_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -73,15 +87,22 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a name stands for once its links are followed, so that the PDF
-// replaces that file and the links stay; the name itself when it does not
-// resolve yet.
-std::string resolved(const std::string& name) {
-    char* path = realpath(name.c_str(), nullptr);
-    if (path == nullptr) return name;
-    std::string result(path);
-    free(path);
-    return result;
+// The file a name stands for once its symbolic links are followed, as a
+// saved form's are: the PDF replaces that file, or is made where a link
+// that names no file yet points, and the links stay as they are.
+std::string followLinks(const std::string& name) {
+    std::string path = name;
+    for (int links = 0; links < MOST_LINKS; ++links) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::array<char, PATH_MAX> target{};
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
+        if (length < 0) return path;
+        const std::string linked(target.data(), static_cast<std::size_t>(length));
+        const bool relative = !linked.empty() && linked[0] != '/' && path.find('/') != std::string::npos;
+        path = relative ? directoryOf(path) + "/" + linked : linked;
+    }
+    throw failure(name, ELOOP);
 }
 
 // Claims the first free name of the pattern by creating it, empty.
@@ -154,7 +175,7 @@ OutputFile createOutputFile(std::string_view pattern) {
             if (output.descriptor < 0) throw failure(output.name, errno);
             return output;
         }
-        output.target = resolved(output.name);
+        output.target = followLinks(output.name);
     }
     startNewFile(output);
     return output;
@@ -194,8 +215,10 @@ void discardOutputFile(OutputFile& output) {
 void guardOutputAgainstSignals() {
     struct sigaction action {};
     action.sa_handler = removeUnfinished;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : GUARDED_SIGNALS) sigaddset(&action.sa_mask, signal);
-    for (const int signal : GUARDED_SIGNALS) sigaction(signal, &action, nullptr);
+    action.sa_mask = endingSignals();
+    for (const int signal : FIXED_ENDING_SIGNALS) sigaction(signal, &action, nullptr);
+    for (int signal = REAL_TIME_SIGNALS.first; signal <= REAL_TIME_SIGNALS.last; ++signal) {
+        sigaction(signal, &action, nullptr);
+    }
     signal(SIGXFSZ, SIG_IGN);
 }

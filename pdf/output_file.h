@@ -21,7 +21,9 @@ struct OutputFile {
 
 // Opens the output for writing. With "%n" in the pattern the first free
 // number is claimed at once, so two jobs at the same moment get two names.
-// Fails with std::runtime_error ("NAME: reason").
+// A symbolic link is followed to the file it names, which need not exist
+// yet, and stays a link. Fails with std::runtime_error ("NAME: reason"), a
+// link into a directory that does not exist among them.
 OutputFile createOutputFile(std::string_view pattern);
 
 // Puts the finished document in its place: the new file, synced to the
@@ -33,7 +35,9 @@ void finishOutputFile(OutputFile& output);
 // claimed name.
 void discardOutputFile(OutputFile& output);
 
-// From here on SIGTERM, SIGINT and SIGHUP remove the unfinished file (and a
-// claimed name) before they end the program; SIGXFSZ is ignored, so that a
-// file size limit is a failed write.
+// From here on every ending signal (console/ending_signals.h: a hangup, an
+// interrupt, a termination, a CPU limit, the real-time signals, ...) removes
+// the unfinished file (and a claimed name) before it ends the program as
+// its default would; SIGXFSZ is ignored, so that a file size limit is a
+// failed write.
 void guardOutputAgainstSignals();

@@ -14,8 +14,10 @@
 #include "console/file_names.h"
 #include "console/printer.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "editor/form_model.h"
 #include "editor/menu_table.h"
+#include "editor/message_fit.h"
 #include "editor/message_line.h"
 #include "print/printer_codes.h"
 
@@ -71,22 +73,50 @@ const char* endOfRun(const char* next, const char* end, const JobCodes& codes) {
 constexpr std::array<int, 3> CARRIAGE_COLUMNS = {80, 96, 137};
 
 constexpr std::string_view PRINTER_ERROR = "Printer error: ";
-constexpr std::string_view PRESS_ANY_KEY = ".  Press <ANY KEY> ";
-// The most columns the reason may take, so that the report fits the row.
-constexpr std::size_t REASON_WIDTH = SCREEN_COLUMNS - PRINTER_ERROR.size() - PRESS_ANY_KEY.size();
+constexpr std::string_view PRESS_ANY_KEY = "  Press <ANY KEY>";
+// The most columns the reason and its full stop may take, so that the
+// report fits the row; a blank follows the request for a key where there
+// is room.
+constexpr int REASON_WIDTH = static_cast<int>(SCREEN_COLUMNS - PRINTER_ERROR.size() - PRESS_ANY_KEY.size());
+
+// With no printer named and no printer device, the way out.
+constexpr std::string_view NO_PRINTER = "Device unavailable, set FORMEDIT_PRINTER (F1)";
+
+// A printer command's line in the room of the reason. The name in it is
+// shortened first; when that is not enough, the command's own name before
+// it goes ("formedit-pdf: /a/long/name: No such file or directory"), and
+// only a line that still does not fit loses its end.
+std::string fittedReason(std::string reason) {
+    if (fitByName(reason, REASON_WIDTH)) return reason;
+    const std::size_t colon = reason.find(": ");
+    if (colon != std::string::npos && reason.find(' ') > colon) {
+        std::string withoutCommand = reason.substr(colon + 2);
+        if (fitByName(withoutCommand, REASON_WIDTH)) return withoutCommand;
+    }
+    return cutToFit(reason, REASON_WIDTH);
+}
 
 // The printer's failure and a wait for a key. What a printer command said
 // on its standard error tells more than the number's message ("lp: The
 // printer or class does not exist"), so its first line stands in its place,
-// in code page 437 and cut at the end to fit the row. A printer file on a
-// full disk says so in the words of the disk dialogues.
+// in code page 437 and fitted to the row with its reason whole. A printer
+// file on a full disk says so in the words of the disk dialogues, and no
+// printer at all says how to choose one.
 void reportPrinterError(int number) {
     std::string reason = shownName(printerCommandMessage());
     if (reason.ends_with('.')) reason.pop_back();
-    if (reason.empty()) reason = number == DISK_FULL ? "Disk is full" : std::string(serviceErrorMessage(number));
-    // With the full stop after it, ".." makes the three dots of a cut text.
-    if (reason.size() > REASON_WIDTH) reason = reason.substr(0, REASON_WIDTH - 2) + "..";
-    showMessageAndWait(std::string(PRINTER_ERROR) + reason + std::string(PRESS_ANY_KEY));
+    if (reason.empty()) {
+        if (number == DISK_FULL) {
+            reason = "Disk is full";
+        } else if (number == DEVICE_UNAVAILABLE && !printerDestination().chosen) {
+            reason = NO_PRINTER;
+        } else {
+            reason = serviceErrorMessage(number);
+        }
+    }
+    std::string message = std::string(PRINTER_ERROR) + fittedReason(reason + ".") + std::string(PRESS_ANY_KEY);
+    if (message.size() < SCREEN_COLUMNS) message += ' ';
+    showMessageAndWait(message);
 }
 
 // The pitch is one of the three that printerCodes holds.
@@ -94,10 +124,15 @@ constexpr bool isPitchCode(int pitchCode) { return pitchCode >= CODE_10_CPI && p
 
 }  // namespace
 
-void sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
+int sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
     const JobCodes codes = jobCodes(settings);
-    for (int k = 0; k < settings.copies; ++k) sendFormPage(form, codes);
+    int sent = 0;
+    while (sent < settings.copies && endingSignal() == 0) {
+        sendFormPage(form, codes);
+        ++sent;
+    }
     endPrinterJob();
+    return sent;
 }
 
 JobCodes jobCodes(const PrintSettings& settings) {

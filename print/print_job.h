@@ -17,8 +17,10 @@ void printJob();
 // pitch: for each page the character set, line spacing, quality and pitch
 // codes, the 55 lines, the attributes off, 10 cpi and draft again, and a
 // form feed; so every job starts from the same settings at the top of its
-// sheet and leaves the printer as plain as it found it.
-void sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
+// sheet and leaves the printer as plain as it found it. An ending signal
+// stops the copies between two pages, and the job ends as always; the pages
+// sent.
+int sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
 
 // What every page of one job is made of, built once for the job: the bytes
 // before the first form line and after the last, what each form character

@@ -383,8 +383,8 @@ TEST_F(CommandLineRunTest, AStartFileIsLoadedOrGivesABlankFormWithOrWithoutItsNa
         {"a UTF-8 name, kept in code page 437", "caf\u00e9.frm", false, "caf\x82.frm", ""},
         {"a new name", "new.frm", false, "new.frm", ""},
         {"a new name in a folder", "folder/new.frm", false, "folder/new.frm", ""},
-        {"a folder", "folder", true, "", "Error # 75 has occured. Press any key to continue."},
-        {"a missing folder", "nowhere/new.frm", true, "", "nowhere/new.frm <- Invalid path. Press any key to continue."},
+        {"a folder", "folder", true, "", "folder: Is a directory. Press any key to continue."},
+        {"a missing folder", "nowhere/new.frm", true, "", "nowhere/new.frm: Path not found. Press any key to continue."},
     };
     for (const StartCase& c : cases) {
         startAfresh();

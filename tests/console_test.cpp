@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -232,13 +233,13 @@ TEST_F(ConsoleTest, ClearScreenBlanksTheWindowInTheCurrentColourAndKeepsVisibili
     EXPECT_TRUE(Screen.cursorVisible);
 }
 
-// A row kept in view for a short terminal lasts until the screen is
-// cleared; a saved screen comes back whole, whatever was written meanwhile.
-TEST_F(ConsoleTest, AKeptRowLastsUntilAClearAndASavedScreenComesBackWhole) {
-    keepRowInView(1);
-    EXPECT_EQ(Screen.rowInView, 1);
+// A page shown in place of the form lasts until the screen is cleared; a
+// saved screen comes back whole, whatever was written meanwhile.
+TEST_F(ConsoleTest, APageLastsUntilAClearAndASavedScreenComesBackWhole) {
+    showPage();
+    EXPECT_EQ(Screen.pageTop, 1);
     clearScreen();
-    EXPECT_EQ(Screen.rowInView, 0);
+    EXPECT_EQ(Screen.pageTop, 0);
 
     printText("kept");
     locate(7, 3, true);
@@ -248,7 +249,8 @@ TEST_F(ConsoleTest, AKeptRowLastsUntilAClearAndASavedScreenComesBackWhole) {
     locate(1, 1, false);
     setColor(0, 7);
     printText("over it");
-    keepRowInView(5);
+    showPage();
+    Screen.pageTop = 5;
     showKeyGuide(KeyGuide::AnyKey);
     restoreScreen();
     EXPECT_TRUE(Screen == before);
@@ -353,6 +355,72 @@ TEST_F(ConsoleTest, WaitKeyDropsExtendedKeysAndShowsTheScreenOnce) {
     EXPECT_EQ(pollKey(), std::string("\0H", 2));
     EXPECT_EQ(pollKey(), "");
     EXPECT_EQ(backend.presents, 1);
+}
+
+// Rows 1-24 read "row N" and hold a page; the cursor is off it, on row 25.
+void showNumberedPage() {
+    for (int r = 1; r <= 24; ++r) fastPrint("row " + std::to_string(r), r, 1);
+    showPage();
+    locate(25, 1, false);
+}
+
+// On a terminal of 12 rows the window over a page moves by 10 rows for
+// PgUp and PgDn and by one for Up and Down, never past the page's ends,
+// and the wait goes on to the next key; the terminal shows each move.
+TEST_F(ConsoleTest, TheWindowKeysMoveTheWindowOverAPageOnAShortTerminal) {
+    backend.setTerminalRows(12);
+    showNumberedPage();
+    for (int k : {EXT_PGDN, EXT_PGDN, EXT_PGDN, EXT_UP, EXT_PGUP, EXT_DOWN, EXT_PGUP, EXT_PGUP}) backend.press(k);
+    backend.type("x");
+    EXPECT_EQ(waitAnyKey(), "x");
+    const std::vector<std::string> tops = {"row 1", "row 11", "row 14", "row 14", "row 13", "row 3", "row 4", "row 1", "row 1"};
+    ASSERT_EQ(backend.picturesAtKeys.size(), tops.size());
+    for (std::size_t k = 0; k < tops.size(); ++k) {
+        std::string shown;
+        for (const Cell& cell : backend.picturesAtKeys[k][0]) shown.push_back(static_cast<char>(cell.code));
+        EXPECT_EQ(shown.substr(0, tops[k].size() + 1), tops[k] + " ") << "at key " << k;
+    }
+    EXPECT_EQ(backend.bells, 0);
+    EXPECT_EQ(backend.presents, 9) << "one before the wait and one after each move";
+
+    // waitKey takes them too, and drops the other extended keys as ever.
+    for (int k : {EXT_PGDN, EXT_LEFT}) backend.press(k);
+    backend.type("y");
+    EXPECT_EQ(waitKey(), "y");
+    EXPECT_EQ(backend.terminalRowText(1).substr(0, 7), "row 11 ");
+    EXPECT_EQ(Screen.pageTop, 11);
+}
+
+// Everywhere else the keys come back to the wait as they came: where Up
+// and Down keep a meaning, over the form, with the cursor on the page, and
+// on a terminal of 25 rows.
+TEST_F(ConsoleTest, TheWindowKeysComeBackWhereTheWindowDoesNotTakeThem) {
+    backend.setTerminalRows(12);
+    showNumberedPage();
+    backend.press(EXT_UP);
+    EXPECT_EQ(waitAnyKey(WindowKeys::Pages), extendedKeyText(EXT_UP));
+    backend.press(EXT_PGDN);
+    backend.press(EXT_DOWN);
+    EXPECT_EQ(waitAnyKey(WindowKeys::Pages), extendedKeyText(EXT_DOWN));
+    EXPECT_EQ(Screen.pageTop, 11);
+
+    locate(5, 5, true);
+    backend.press(EXT_PGUP);
+    EXPECT_EQ(waitAnyKey(), extendedKeyText(EXT_PGUP));
+    locate(25, 5, true);
+    backend.press(EXT_PGUP);
+    backend.type("z");
+    EXPECT_EQ(waitAnyKey(), "z") << "a prompt on row 25 leaves the keys to the window";
+
+    clearScreen();
+    backend.press(EXT_PGDN);
+    EXPECT_EQ(waitAnyKey(), extendedKeyText(EXT_PGDN));
+
+    backend.setTerminalRows(25);
+    showNumberedPage();
+    backend.press(EXT_PGDN);
+    EXPECT_EQ(waitAnyKey(), extendedKeyText(EXT_PGDN));
+    EXPECT_EQ(Screen.pageTop, 1);
 }
 
 TEST_F(ConsoleTest, WritingReachesTheBackendOnlyWhenAKeyIsAwaited) {

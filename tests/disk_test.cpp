@@ -125,7 +125,7 @@ TEST_F(DiskTest, TheProgressOfASaveAndALoadReachesTheScreenBeforeTheFileWork) {
         }
         return false;
     };
-    EXPECT_TRUE(shown("Saving form to file ..." + name.substr(name.size() - 57)));
+    EXPECT_TRUE(shown("Saving form to file " + std::string(28, 'n') + "..." + std::string(25, 'n') + ".frm"));
     EXPECT_TRUE(shown(formLine("Loading " + name)));
     EXPECT_EQ(readBytes(name), savedBytes());
 }
@@ -373,8 +373,7 @@ TEST_F(DiskTest, EachFailureShowsItsMessageWithTwoBeepsAndLeadsBackIntoTheDialog
         {"LOAD of a directory", Script().disk("l").answer("sub"), "Error # 75 has occured. ", "Load filename: "},
         {"LOAD of a pipe", Script().disk("l").answer("pipe"), "Error # 75 has occured. ", "Load filename: "},
         {"LOAD of a wildcard name", Script().disk("l").answer("a*b"), "a*b <- Invalid filespec. ", "Load filename: "},
-        {"a listing from the menu before any name names its mask", Script().disk("d").answer("*.none"),
-         "*.none not found. ", DISK_MENU},
+        {"a listing from the menu before any name", Script().disk("d").answer("*.none"), " not found. ", DISK_MENU},
         {"a listing from the load prompt", Script().disk("l").answer("?").answer("*.none"), "? not found. ",
          "Load filename: "},
         {"a listing from the save prompt", Script().disk("s").answer("?").answer("nodir/"), "? <- Invalid path. ",
@@ -407,7 +406,7 @@ struct HandlerCase {
     std::string message;
 };
 
-TEST_F(DiskTest, AListingThatFailsBeforeAnyNameWasTypedNamesItsMask) {
+TEST_F(DiskTest, AListingThatFailsBeforeAnyNameWasTypedNamesNoSubject) {
     // The current directory is deleted under the editor: the listing of an
     // absolute mask cannot name the directory it stands in.
     std::filesystem::create_directory("gone");
@@ -418,9 +417,8 @@ TEST_F(DiskTest, AListingThatFailsBeforeAnyNameWasTypedNamesItsMask) {
     const bool ran = run(Script().disk("d").answer(mask));
     std::filesystem::current_path(scratch.path());
     EXPECT_TRUE(ran);
-    // A long temporary directory may shorten the mask from the left.
-    EXPECT_NE(messageRow().find("/kept/*.frm <- Invalid path. " + PRESS_ANY_KEY), std::string::npos) << messageRow();
-    EXPECT_NE(messageRow().substr(0, 3), " <-") << messageRow();
+    // The subject is the name last typed at a file name prompt: none yet.
+    EXPECT_TRUE(messageRowStartsWith(" <- Invalid path. " + PRESS_ANY_KEY)) << messageRow();
 }
 
 TEST_F(DiskTest, TheHandlerNamesTheFormFileOrShowsTheNumber) {
@@ -480,14 +478,14 @@ TEST_F(DiskTest, TheOverwriteQuestionWaitsWithoutTheHandlerOfTheExistenceTest) {
     EXPECT_THROW(openForReading("missing.frm"), ProgramExit) << "a later failure ends the program";
 }
 
-TEST_F(DiskTest, ALongNameIsCutFromTheLeftSoThatNothingScrolls) {
+TEST_F(DiskTest, ALongNameIsShortenedInItsMiddleSoThatNothingScrolls) {
     showLabelledForm();
     // Short enough for its echo to stay on the row, too long for the texts.
     const std::string name = std::string(56, 'n') + ".frm";
     const Script load = Script().disk("l").answer(name);
     EXPECT_TRUE(run(load));
     EXPECT_EQ(row(1), labelled(1));
-    EXPECT_EQ(messageRow(), "..." + name.substr(name.size() - 39) + " not found. " + PRESS_ANY_KEY);
+    EXPECT_EQ(messageRow(), std::string(19, 'n') + "..." + std::string(16, 'n') + ".frm not found. " + PRESS_ANY_KEY);
 
     // The save question keeps its whole menu inside the row, over a blank.
     startAfresh();
@@ -495,20 +493,21 @@ TEST_F(DiskTest, ALongNameIsCutFromTheLeftSoThatNothingScrolls) {
     const Script save = Script(load).key("k").key(ENTER).disk("s");
     EXPECT_TRUE(run(save));
     EXPECT_EQ(row(1), labelled(1));
-    const std::string question = "Use ..." + name.substr(name.size() - 53) + " for save ? ";
+    const std::string question = "Use " + std::string(26, 'n') + "..." + std::string(23, 'n') + ".frm for save ? ";
     EXPECT_EQ(messageRow(), question + " YES  NO");
     EXPECT_EQ(highlightedItem(MENU_YES_NO, 73), 1);
     startAfresh();
     EXPECT_TRUE(run(Script(save).text("n").key(ENTER)));
     EXPECT_TRUE(messageRowStartsWith("Save filename: "));
 
-    // The mask prompt leaves room to type a new mask after it.
+    // The mask prompt leaves room to type a new mask after it; the mask
+    // keeps its own last part whole.
     startAfresh();
     showLabelledForm();
     EditorState.dirMask = std::string(70, 'm') + "/*.*";
     EXPECT_TRUE(run(Script().disk("d")));
     EXPECT_EQ(row(1), labelled(1));
-    EXPECT_EQ(messageRow().substr(0, 63), "Dir Mask [..." + EditorState.dirMask.substr(74 - 48) + "] ");
+    EXPECT_EQ(messageRow().substr(0, 63), "Dir Mask [" + std::string(44, 'm') + ".../*.*] ");
 }
 
 TEST_F(DiskTest, AReadThatFailsLeavesTheFormAndTheScreenAsTheyWere) {

@@ -618,10 +618,10 @@ TEST_F(StartWithFile, ANameThatDoesNotExistYetGivesABlankFormThatSaveWritesThere
     quitAtOnce();
 }
 
+// The row gives the system's reason, as --export gives it on standard error.
 TEST_F(StartWithFile, AFolderGivesItsMessageThenABlankFormWithoutAName) {
-    std::filesystem::create_directory(scratch.path() / "folder");
-    start("folder");
-    ASSERT_TRUE(term.waitForText(25, "Error # 75 has occured. Press any key to continue.")) << term.rowText(25);
+    start("/etc");
+    ASSERT_TRUE(term.waitForText(25, "/etc: Is a directory. Press any key to continue.")) << term.rowText(25);
     term.pump(100ms);
     EXPECT_NE(term.rowText(25).substr(0, MAIN_MENU.size()), MAIN_MENU) << "the menu waits for the key";
     term.send("x");

@@ -68,6 +68,24 @@ TEST_F(EndToEndPrint, ASpoolersOwnMessageIsTheReasonOnRow25) {
     EXPECT_EQ(term.waitExit(), 0);
 }
 
+// formedit-pdf beside formedit, writing into a folder that is not there:
+// its reason stands whole on row 25, the name shortened to make room.
+TEST_F(EndToEndPrint, APdfThatCannotBeWrittenSaysWhyOnRow25) {
+    const std::filesystem::path pdf = std::filesystem::path(FORMEDIT_BINARY).parent_path() / "formedit-pdf";
+    if (!std::filesystem::exists(pdf)) GTEST_SKIP() << "formedit-pdf is not built";
+    setenv("FORMEDIT_PRINTER", ("|'" + pdf.string() + "' -o /nonexistent/dir/x.pdf").c_str(), 1);
+    PtyTerminal term(25, 80);
+    term.start(FORMEDIT_BINARY, "xterm-256color");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    printInDraft(term);
+    ASSERT_TRUE(term.waitForText(25, "Printer error: /nonexisten.../x.pdf: No such file or directory.  Press <ANY KEY>"))
+        << term.rowText(25);
+    term.send("x");
+    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
+    quit(term);
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
 TEST_F(EndToEndPrint, AFailingPrinterIsReportedAndTheEditorKeepsRunning) {
     for (const std::string& destination : {std::string("|false"), std::string("/dev/full"), scratch.file("no/such")}) {
         setenv("FORMEDIT_PRINTER", destination.c_str(), 1);

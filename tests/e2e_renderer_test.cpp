@@ -161,9 +161,9 @@ bool rowShows(const PtyTerminal& term, int terminalRow, const ScreenModel& model
 
 // What is wrong with the picture on a terminal of fewer than 25 rows: its
 // last row must show row 25, and the rows above it a run of rows 1-24 that
-// holds the visible cursor (or else the row kept in view, or else the row
-// the cursor was last seen on), with the terminal's cursor on the cursor's
-// cell. Empty when all is right.
+// holds the visible cursor (or else the row the cursor was last seen on),
+// or a page from its top row while the cursor is off it, with the
+// terminal's cursor on the cursor's cell. Empty when all is right.
 std::string windowDifferences(const PtyTerminal& term, const ScreenModel& model, int rows, int lastSeen) {
     if (!rowShows(term, rows, model, SCREEN_ROWS)) return "the last row is not row 25";
     const int span = rows - 1;
@@ -172,8 +172,12 @@ std::string windowDifferences(const PtyTerminal& term, const ScreenModel& model,
         for (int row = 1; row <= span && all; ++row) all = rowShows(term, row, model, top + row - 1);
         if (!all) continue;
         const bool cursorAbove = model.cursorVisible && model.cursorRow <= 24;
-        const int mustShow = cursorAbove ? model.cursorRow : model.rowInView > 0 ? model.rowInView : lastSeen;
-        if (mustShow > 0 && (mustShow < top || mustShow >= top + span)) continue;  // another run may fit
+        if (showsPage(model)) {
+            if (top != std::clamp(model.pageTop, 1, 25 - span)) continue;  // another run may be the page's
+        } else {
+            const int mustShow = cursorAbove ? model.cursorRow : lastSeen;
+            if (mustShow > 0 && (mustShow < top || mustShow >= top + span)) continue;  // another run may fit
+        }
         if (!model.cursorVisible) return {};
         const int row = model.cursorRow <= 24 ? model.cursorRow - top + 1 : rows;
         const int column = std::min(model.cursorColumn, SCREEN_COLUMNS);
@@ -191,7 +195,7 @@ void PrintTo(const WindowPictureCase& c, std::ostream* out) { *out << c.type << 
 
 class RendererWindowPicture : public ::testing::TestWithParam<WindowPictureCase> {};
 
-// The same random changes on a short terminal, with a row kept in view now
+// The same random changes on a short terminal, with a page shown now
 // and then: the window always shows what it must, however it moved.
 TEST_P(RendererWindowPicture, TheTerminalShowsRow25AndTheWindowAfterEveryChange) {
     const WindowPictureCase& c = GetParam();
@@ -208,7 +212,7 @@ TEST_P(RendererWindowPicture, TheTerminalShowsRow25AndTheWindowAfterEveryChange)
             const int changes = std::uniform_int_distribution<int>(1, 3)(random);
             for (int i = 0; i < changes; ++i) change(model, random);
             if (std::uniform_int_distribution<int>(0, 9)(random) == 0) {
-                model.rowInView = std::uniform_int_distribution<int>(0, 24)(random);
+                model.pageTop = std::uniform_int_distribution<int>(0, 24)(random);
             }
             if (model.cursorVisible && model.cursorRow <= 24) lastSeen = model.cursorRow;
             backend.present(model);

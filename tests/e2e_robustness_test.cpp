@@ -325,7 +325,7 @@ TEST_P(EndingSignalRescue, LeavesTheEditedFormInANewFileAndTheTerminalSane) {
 // at both ends of their range.
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRescue,
                          ::testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                           SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX),
+                                           SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX),
                          [](const auto& info) {
                              if (info.param == SIGRTMIN) return std::string("RTMIN");
                              if (info.param == SIGRTMAX) return std::string("RTMAX");

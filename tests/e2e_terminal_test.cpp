@@ -245,6 +245,30 @@ TEST(EndToEnd, ALatin1TerminalGetsLineDrawingAndLatin1) {
     expectModesRestored(term);
 }
 
+// Under tmux and screen the line-drawing set is the one enacs names: it is
+// sent before the first switch to it (shift out), and the box shows as
+// lines, not as the letters that stand for them.
+TEST(EndToEnd, ALatin1TmuxGetsItsLineDrawingSetEnabledFirst) {
+    const std::string& locales = latin1LocaleDirectory();
+    ASSERT_FALSE(locales.empty()) << "no Latin-1 locale: is the locales package installed?";
+    for (const char* type : {"tmux-256color", "screen"}) {
+        PtyTerminal term(25, 80);
+        term.setEnvironment("LOCPATH", locales);
+        term.start(FORMEDIT_BINARY, type, LATIN1_LOCALE);
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << type << ": " << term.rowText(25);
+        drawBox(term);
+        term.pump(100ms);
+        const std::size_t enable = term.output().find("\x1b(B\x1b)0");
+        const std::size_t shiftOut = term.output().find('\x0e');
+        ASSERT_NE(shiftOut, std::string::npos) << type;
+        EXPECT_LT(enable, shiftOut) << type << ": enacs before the first smacs";
+        EXPECT_EQ(term.cellChar(2, 3), U'\u250C') << type;
+        EXPECT_EQ(term.cellChar(2, 4), U'\u2500') << type;
+        term.send("q\ry\ry\r");
+        EXPECT_EQ(term.waitExit(), 0) << type;
+    }
+}
+
 TEST(EndToEnd, TheCLocaleKeepsUtf8) {
     PtyTerminal term(25, 80);
     term.start(FORMEDIT_BINARY, "xterm-256color", "C");

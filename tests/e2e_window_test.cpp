@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 
 const std::string DOWN = "\x1b[B";
 const std::string RIGHT = "\x1b[C";
+const std::string PGUP = "\x1b[5~";
+const std::string PGDN = "\x1b[6~";
 
 std::string times(int count, const std::string& key) {
     std::string keys;
@@ -142,7 +144,7 @@ TEST_F(Window, HelpComesAndGoesLeavingEveryRowAsItWas) {
         const std::vector<std::string> before = picture(term, 12);
         term.send("\x1bOP");
         ASSERT_TRUE(term.waitForText(1, " formedit help")) << term.rowText(1);
-        EXPECT_TRUE(term.waitForText(12, " Press any key to go back."));
+        EXPECT_TRUE(term.waitForText(12, " PgDn shows more, PgUp the rows above. Any other key goes back."));
         EXPECT_EQ(rowBeginningWith(term, 11, " F1        This help"), 11) << "the keys fill the rows shown";
         term.send("x");
         EXPECT_TRUE(term.waitUntil([&] { return picture(term, 12) == before; }))
@@ -152,6 +154,109 @@ TEST_F(Window, HelpComesAndGoesLeavingEveryRowAsItWas) {
     EXPECT_TRUE(term.waitForText(12, SECOND_CORNER)) << "the prompt goes on after the help";
     term.send("\x1b");
     ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
+    term.send("q\ry\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+// A form whose every line says which it is: "line 1" to "line 55".
+void writeNumberedForm(const fs::path& file) {
+    std::string form;
+    for (int n = 1; n <= 55; ++n) {
+        std::string line = "line " + std::to_string(n);
+        line.resize(80, ' ');
+        form += line + "\r\n";
+    }
+    writeBytes(file.string(), form);
+}
+
+// The code list, a listing of 60 files and the help on 80 x 12: PgDn twice
+// and PgUp twice bring every code, every file and the free space, and every
+// part of the help on the terminal, and then the picture as it was, cell
+// for cell.
+TEST_F(Window, PgDnAndPgUpBringEveryRowOfAPageOnAShortTerminal) {
+    for (int n = 1; n <= 60; ++n) writeBytes((work / ("form" + std::to_string(n) + ".frm")).string(), "");
+    PtyTerminal term(12, 80);
+    start(term);
+    ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
+
+    // Pages through what is shown: every row seen goes into the text.
+    const auto pageThrough = [&term](const std::string& story) {
+        std::string seen;
+        const std::vector<std::string> before = picture(term, 12);
+        for (const std::string& key : {PGDN, PGDN, PGUP, PGUP}) {
+            const std::vector<std::string> shown = picture(term, 12);
+            term.send(key);
+            EXPECT_TRUE(term.waitUntil([&] { return picture(term, 12) != shown; })) << story << ": the window did not move";
+            term.pump(50ms);
+            for (int row = 1; row <= 11; ++row) seen += term.rowText(row) + "\n";
+            EXPECT_EQ(picture(term, 12).back(), before.back()) << story << ": the cursor moved";
+            EXPECT_EQ(picture(term, 12)[11], before[11]) << story << ": row 25 changed";
+        }
+        EXPECT_EQ(picture(term, 12), before) << story << ": as many PgUp as PgDn";
+        return seen;
+    };
+
+    term.send("d\rcc\r");
+    ASSERT_TRUE(term.waitForText(12, "Enter character or code to draw with: "));
+    const std::string codes = pageThrough("the code list");
+    for (int code = 32; code <= 254; ++code) {
+        EXPECT_NE(codes.find(" " + std::to_string(code) + "-"), std::string::npos) << "code " << code;
+    }
+    term.send("\r\x1b");
+    ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
+
+    term.send("dd\rd\r\r");
+    ASSERT_TRUE(term.waitForText(12, " SAVE  LOAD  DIRECTORY  MAIN-MENU"));
+    const std::string files = pageThrough("the listing");
+    for (int n = 1; n <= 60; ++n) {
+        EXPECT_NE(files.find("form" + std::to_string(n) + " "), std::string::npos) << "form" << n;
+    }
+    EXPECT_NE(files.find(" Bytes free"), std::string::npos);
+    term.send("m\r");
+    ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
+
+    term.send("\x1bOP");
+    ASSERT_TRUE(term.waitForText(12, " PgDn shows more"));
+    const std::string help = pageThrough("the help");
+    for (const char* part : {" formedit help", " Places", " F1 ", " BOX ", " ERASE ", " Files ", " Printer ",
+                             "           for a PDF; set it when formedit starts"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+    term.send("x");
+    ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
+    term.send("q\ry\r");
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+// A resize to a taller terminal and back returns the same window: here one
+// that shows the form's last line, which it keeps showing.
+TEST_F(Window, AResizeToATallerTerminalAndBackReturnsTheSameWindow) {
+    writeNumberedForm(work / "lines.frm");
+    PtyTerminal term(24, 80);
+    start(term);
+    ASSERT_TRUE(term.waitForText(24, MAIN_MENU));
+    term.send("dd\rl\rlines.frm\r");
+    ASSERT_TRUE(term.waitForText(1, "line 1 "));
+    // BOX, End, Up, Esc, each seen on the terminal: the main menu under
+    // lines 33-55.
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText(24, FIRST_CORNER));
+    term.send("\x1b[F");
+    ASSERT_TRUE(term.waitUntil([&] { return term.rowText(24).substr(69, 4) == "Y=55"; }));
+    term.send("\x1b[A");
+    ASSERT_TRUE(term.waitUntil([&] { return term.rowText(24).substr(69, 4) == "Y=54"; }));
+    term.send("\x1b");
+    ASSERT_TRUE(term.waitForText(24, MAIN_MENU));
+    ASSERT_TRUE(term.waitForText(1, "line 33 ")) << term.rowText(1);
+    EXPECT_TRUE(term.waitForText(23, "line 55 "));
+
+    term.resize(29, 80);
+    EXPECT_TRUE(term.waitForText(1, "line 32 ")) << term.rowText(1);
+    EXPECT_TRUE(term.waitForText(25, MAIN_MENU));
+    term.resize(24, 80);
+    EXPECT_TRUE(term.waitForText(24, MAIN_MENU));
+    EXPECT_TRUE(term.waitForText(1, "line 33 ")) << term.rowText(1);
+    EXPECT_TRUE(term.waitForText(23, "line 55 ")) << term.rowText(23);
     term.send("q\ry\ry\r");
     EXPECT_EQ(term.waitExit(), 0);
 }

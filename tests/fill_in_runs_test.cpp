@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,38 @@ TEST_F(FillInRunTest, OutputSavesEachFilledFormUnderItsNumberAndReplacesNoFile) 
     const RunResult onlyData = run({"--merge=data.csv", "--data-only", "--output=only-%n.frm", "form.frm"});
     EXPECT_EQ(onlyData.status, 0) << onlyData.err;
     EXPECT_EQ(readBytes("only-2.frm"), formFileBytes(dataOnly(SECOND)));
+}
+
+// A disk that fills at some record: the files before it stay, and the line
+// of the failure names them, so that the user knows what a second run would
+// find taken.
+TEST_F(FillInRunTest, OutputThatFailsPartWayNamesTheFilesItLeft) {
+    std::string data = "customer,no,title,x\r\n";
+    for (int k = 1; k <= 10; ++k) data += "Name " + std::to_string(k) + "," + std::to_string(k) + ",t,\r\n";
+    writeBytes("ten.csv", data);
+    struct DiskCase {
+        const char* size;  // a form file takes two pages of the small disk
+        std::size_t written;
+        std::string err;
+    };
+    const std::vector<DiskCase> cases = {
+        {"48k", 6, "formedit: notes/r-7.frm: Disk full; notes/r-1.frm to notes/r-6.frm were written\n"},
+        {"8k", 1, "formedit: notes/r-2.frm: Disk full; notes/r-1.frm was written\n"},
+        {"4k", 0, "formedit: notes/r-1.frm: Disk full\n"},
+    };
+    for (const DiskCase& c : cases) {
+        const SmallFileSystem small("notes", c.size);
+        if (!small.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+        const RunResult saved = run({"--merge=ten.csv", "--output=notes/r-%n.frm", "form.frm"});
+        EXPECT_EQ(saved.status, 1) << c.size;
+        EXPECT_EQ(saved.err, c.err);
+        std::set<std::string> names;
+        for (std::size_t k = 1; k <= c.written; ++k) {
+            names.insert("r-" + std::to_string(k) + ".frm");
+            EXPECT_EQ(readBytes("notes/r-" + std::to_string(k) + ".frm").size(), 4510u) << c.size << " " << k;
+        }
+        EXPECT_EQ(namesIn("notes"), names) << c.size;
+    }
 }
 
 TEST_F(FillInRunTest, FieldsListsEverySpanInReadingOrder) {

@@ -229,6 +229,26 @@ TEST(MergePlan, ASourceThatChangesAfterTheCheckGivesNoPageFromTheChangeOn) {
     EXPECT_TRUE(merged.pages.empty());
 }
 
+// As when an ending signal comes: the source is asked to stop after so many
+// rows, header included.
+TEST(MergePlan, ASourceAskedToStopEndsTheCheckAndTheMergeBetweenTwoRecords) {
+    const FormLines form = invoiceForm();
+    Rows data{rowsOf({{"no", "name"}, {"1", "a"}, {"2", "b"}, {"3", "c"}}), {}};
+    std::size_t rowsLeft = 2;
+    const RowSource stopping = untilStopped(data.source(), [&rowsLeft] { return rowsLeft-- == 0; });
+    const MergePlan checked = planMerge(form, findFields(form), stopping, PrintSettings{}, NAMES);
+    EXPECT_EQ(checked.faults, std::vector<std::string>{});
+    EXPECT_EQ(checked.records, 1u);
+
+    const MergePlan plan = planMerge(form, findFields(form), data.source(), PrintSettings{}, NAMES);
+    ASSERT_EQ(plan.records, 3u);
+    rowsLeft = 3;
+    const Merged merged = pagesOf(plan, stopping);
+    EXPECT_EQ(merged.faults, std::vector<std::string>{});
+    expectPages(merged.pages, {filled("     1", "a           ", "1   "), filled("     2", "b           ", "2   ")});
+    EXPECT_EQ(data.readings, 3);
+}
+
 TEST(MergePlan, OutputNamesNumberEachRecord) {
     EXPECT_EQ(outputName("out/%n.frm", 1), "out/1.frm");
     EXPECT_EQ(outputName("100%%-%n-%n", 12), "100%-12-12");

@@ -94,6 +94,38 @@ TEST_F(OutputFileTest, ThroughASymbolicLinkTheFileItNamesIsReplacedAndTheLinkSta
     EXPECT_EQ(namesIn(file("kept")), std::set<std::string>{"real.pdf"});
 }
 
+// A link that names no file yet, as a link the user made for the PDF to
+// come: the PDF is made where it points, and the link stays.
+TEST_F(OutputFileTest, ThroughALinkToAFileNotYetMadeThePdfIsMadeWhereItPointsAndTheLinkStays) {
+    fs::create_directory(file("kept"));
+    // A link relative to its own directory, and a link to that link.
+    fs::create_symlink("kept/new.pdf", file("link.pdf"));
+    fs::create_symlink("link.pdf", file("second.pdf"));
+    OutputFile half = createOutputFile(file("second.pdf"));
+    write(half, "half");
+    discardOutputFile(half);
+    EXPECT_TRUE(fs::is_empty(file("kept")));
+
+    finished("second.pdf");
+    EXPECT_TRUE(fs::is_symlink(file("link.pdf")));
+    EXPECT_TRUE(fs::is_symlink(file("second.pdf")));
+    EXPECT_EQ(fs::read_symlink(file("link.pdf")), "kept/new.pdf");
+    EXPECT_EQ(readBytes(file("kept/new.pdf")), "new");
+    EXPECT_EQ(namesIn(file("kept")), std::set<std::string>{"new.pdf"});
+}
+
+TEST_F(OutputFileTest, ALinkIntoAMissingDirectoryFailsWithItsReasonAndStays) {
+    fs::create_symlink("nodir/x.pdf", file("out.pdf"));
+    try {
+        createOutputFile(file("out.pdf"));
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()), file("out.pdf") + ": No such file or directory");
+    }
+    EXPECT_EQ(fs::read_symlink(file("out.pdf")), "nodir/x.pdf");
+    EXPECT_EQ(namesIn(scratch.path()), std::set<std::string>{"out.pdf"});
+}
+
 TEST_F(OutputFileTest, AMissingDirectoryFailsWithItsReasonAndADeviceIsWrittenInPlace) {
     for (const std::string pattern : {"missing/form-%n.pdf", "missing/out.pdf"}) {
         try {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -623,24 +625,71 @@ TEST_F(KeptPdfTest, AFailedRunLeavesTheOldPdfAsItWas) {
     expectKept("a file size limit");
 }
 
+// A link the user made for the PDF to come: the PDF is made where it points
+// and the link stays; a link into a directory that does not exist fails,
+// and stays as it was.
+TEST_F(PdfProgramTest, ALinkToAFileNotYetMadeGetsThePdfWhereItPointsAndOneIntoNoDirectoryFails) {
+    writeBytes(scratch.file("job.prn"), printJob(testForm(), Pitch::Ten));
+    std::filesystem::create_symlink("made.pdf", scratch.file("out.pdf"));
+    const Result made = render({"-o", scratch.file("out.pdf"), scratch.file("job.prn")});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(std::filesystem::read_symlink(scratch.file("out.pdf")), "made.pdf");
+    EXPECT_TRUE(readBytes(scratch.file("made.pdf")).starts_with("%PDF-"));
+
+    std::filesystem::create_symlink("nodir/x.pdf", scratch.file("bad.pdf"));
+    const Result refused = render({"-o", scratch.file("bad.pdf"), scratch.file("job.prn")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "formedit-pdf: " + scratch.file("bad.pdf") + ": No such file or directory\n");
+    EXPECT_EQ(std::filesystem::read_symlink(scratch.file("bad.pdf")), "nodir/x.pdf");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("nodir")));
+}
+
+// Every ending signal, the real-time ones at both ends of their range and
+// one inside it.
+const std::vector<int> ENDING_SIGNALS = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1,      SIGUSR2,
+                                         SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,   SIGPWR,
+                                         SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+
+// The signal's name for a message: its abbreviation, or RT and its number.
+std::string signalName(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    return abbreviation != nullptr ? abbreviation : "RT" + std::to_string(signal);
+}
+
+// Starts formedit-pdf on a pipe, writing to the output, with no core dump
+// (some ending signals dump core) and the soft CPU limit when one is given;
+// the pipe's writing end.
+pid_t startOnPipe(const std::string& output, int& input, rlim_t cpuSeconds = RLIM_INFINITY) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[0], 0);
+        close(ends[1]);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (cpuSeconds != RLIM_INFINITY) {
+            const rlimit cpu{cpuSeconds, RLIM_INFINITY};
+            setrlimit(RLIMIT_CPU, &cpu);
+        }
+        execl(FORMEDIT_PDF_BINARY, FORMEDIT_PDF_BINARY, "-o", output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    input = ends[1];
+    return child;
+}
+
 TEST_F(KeptPdfTest, ARunEndedByASignalWhileItReadsLeavesNothingNew) {
     // As a spooler's command, when the editor's job is stopped: part of a
     // job has come, the rest never does.
     const std::string part = printJob(testForm(), Pitch::Ten).substr(0, 3000);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : ENDING_SIGNALS) {
         for (const char* name : {"keep.pdf", "link.pdf", "form-%n.pdf"}) {
-            int input[2];
-            ASSERT_EQ(pipe(input), 0);
-            const pid_t child = fork();
-            if (child == 0) {
-                dup2(input[0], 0);
-                close(input[1]);
-                execl(FORMEDIT_PDF_BINARY, FORMEDIT_PDF_BINARY, "-o", scratch.file(name).c_str(),
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            close(input[0]);
-            ASSERT_EQ(write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+            int input = -1;
+            const pid_t child = startOnPipe(scratch.file(name), input);
+            ASSERT_GT(child, 0);
+            ASSERT_EQ(write(input, part.data(), part.size()), static_cast<ssize_t>(part.size()));
             // Until the program has made its new file, the signal would
             // find nothing to remove.
             for (int k = 0; k < 500 && names().size() == before.size(); ++k) usleep(10'000);
@@ -648,11 +697,49 @@ TEST_F(KeptPdfTest, ARunEndedByASignalWhileItReadsLeavesNothingNew) {
             kill(child, signal);
             int status = 0;
             waitpid(child, &status, 0);
-            close(input[1]);
+            close(input);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << ": " << status;
-            expectKept(std::string(name) + ", signal " + std::to_string(signal));
+            expectKept(std::string(name) + ", " + signalName(signal));
         }
     }
+}
+
+// A long stream, drawn while it comes: a signal from outside, or a soft
+// limit of a second of CPU time (SIGXCPU), ends the run in the middle of
+// the drawing, and the old PDF and the directory stay as they were. The
+// stream never ends, so the run ends only by the signal.
+TEST_F(KeptPdfTest, ARunEndedByASignalOrACpuLimitWhileItDrawsLeavesNothingNew) {
+    struct Case {
+        int signal;
+        rlim_t cpuSeconds;
+    };
+    const std::string job = printJob(testForm(), Pitch::Ten);
+    const sighandler_t pipeAction = std::signal(SIGPIPE, SIG_IGN);
+    for (const Case c : {Case{SIGUSR1, RLIM_INFINITY}, Case{SIGALRM, RLIM_INFINITY}, Case{SIGVTALRM, RLIM_INFINITY},
+                         Case{SIGRTMIN + 1, RLIM_INFINITY}, Case{SIGTERM, RLIM_INFINITY}, Case{SIGXCPU, 1}}) {
+        const std::string story = signalName(c.signal) + (c.cpuSeconds == 1 ? " of a CPU limit" : "");
+        int input = -1;
+        const pid_t child = startOnPipe(scratch.file("link.pdf"), input, c.cpuSeconds);
+        ASSERT_GT(child, 0);
+        // Pages until the program ends; the signal from outside after 100
+        // of them, which it has read by the time the pipe takes more. A
+        // generous bound of pages ends a run that never stops.
+        int status = 0;
+        bool ended = false;
+        for (int page = 1; page <= 200'000 && !ended; ++page) {
+            if (write(input, job.data(), job.size()) != static_cast<ssize_t>(job.size())) break;
+            if (page == 100 && c.cpuSeconds == RLIM_INFINITY) kill(child, c.signal);
+            ended = waitpid(child, &status, WNOHANG) == child;
+        }
+        close(input);
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << story << ": " << status;
+        expectKept(story);
+    }
+    std::signal(SIGPIPE, pipeAction);
 }
 
 // Whether the programs here run under AddressSanitizer, which cannot start

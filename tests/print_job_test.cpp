@@ -301,15 +301,61 @@ TEST_F(PrintJobTest, AFailingPrinterIsReportedAndTheEditorGoesOn) {
 }
 
 TEST_F(PrintJobTest, ACommandsLongMessageIsCutToFitTheRowInCodePage437) {
-    // 61 characters, an e acute among them: the report keeps the first 44,
-    // then "...", and ends at column 80 over the status line.
+    // 61 characters, an e acute among them, and no name in them: the report
+    // keeps the first 45, then "...", and ends at column 80 over the status
+    // line.
     const std::string said = "caf\u00e9: " + std::string(55, 'x');
     printTo("|echo '" + said + "' >&2; exit 1");
     queue({ENTER, ENTER, "x"});
     ASSERT_FALSE(runsOutOfKeys([] { printJob(); }));
-    const std::string expected = "Printer error: caf\x82: " + std::string(38, 'x') + "...  Press <ANY KEY> ";
+    const std::string expected = "Printer error: caf\x82: " + std::string(39, 'x') + "...  Press <ANY KEY>";
     ASSERT_EQ(expected.size(), 80u);
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 80), expected);
+}
+
+struct ReasonCase {
+    const char* story;
+    std::string said;     // the command's first line on its standard error
+    std::string message;  // row 25 from column 1
+};
+
+// A command's line that does not fit keeps its reason: the name in it is
+// shortened in its middle, and where that is not enough the command's own
+// name before it goes too.
+TEST_F(PrintJobTest, ACommandsReasonStaysWholeAndTheNameInItIsShortened) {
+    const std::vector<ReasonCase> cases = {
+        {"a PDF into a missing folder", "formedit-pdf: /nonexistent/dir/x.pdf: No such file or directory",
+         "Printer error: /nonexisten.../x.pdf: No such file or directory.  Press <ANY KEY>"},
+        {"a PDF under a long home", "formedit-pdf: /home/user/forms/form-1.pdf: No such file or directory",
+         "Printer error: /home/.../form-1.pdf: No such file or directory.  Press <ANY KEY>"},
+        {"a name that can give enough room", "formedit-pdf: /tmp/a/b/c/d/e/out.pdf: Permission denied",
+         "Printer error: formedit-pdf: /tm.../out.pdf: Permission denied.  Press <ANY KEY>"},
+        {"a short one, whole", "formedit-pdf: /tmp/x.pdf: Permission denied",
+         "Printer error: formedit-pdf: /tmp/x.pdf: Permission denied.  Press <ANY KEY> "},
+        {"a spooler's whole sentence, which fills the row", "lp: Error - The printer or class does not exist.",
+         "Printer error: lp: Error - The printer or class does not exist.  Press <ANY KEY>"},
+    };
+    for (const ReasonCase& c : cases) {
+        startAfresh();
+        closePrinterStream();
+        printTo("|cat >/dev/null; echo '" + c.said + "' >&2; exit 1");
+        queue({ENTER, ENTER});
+        EXPECT_TRUE(runsOutOfKeys([] { printJob(); })) << c.story;
+        ASSERT_LE(c.message.size(), 80u) << c.story;
+        EXPECT_EQ(row(MESSAGE_ROW), c.message + std::string(80 - c.message.size(), ' ')) << c.story;
+    }
+}
+
+// With no printer named and no printer device, the report says how to
+// choose one.
+TEST_F(PrintJobTest, NoPrinterAtAllNamesTheWayToChooseOne) {
+    unsetenv("FORMEDIT_PRINTER");
+    const PrinterDestination destination = printerDestination();
+    if (std::filesystem::exists(destination.name)) GTEST_SKIP() << "this machine has a printer: " << destination.name;
+    queue({ENTER, ENTER});
+    EXPECT_TRUE(runsOutOfKeys([] { printJob(); }));
+    EXPECT_EQ(textAt(MESSAGE_ROW, 1, 80),
+              "Printer error: Device unavailable, set FORMEDIT_PRINTER (F1).  Press <ANY KEY>  ");
 }
 
 TEST_F(PrintJobTest, AfterAFailureTheNextJobGoesOutWhole) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -271,10 +272,10 @@ std::string shownRow(const ShownScreen& shown, int row) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// A row kept in view (the top of a listing) pulls the window to it while
-// the cursor is hidden; once the screen lets go of it, the window stands
-// where it stood before.
-TEST(RendererWindowKeptRow, PullsTheWindowAndLetsItGoBack) {
+// A page shown in place of the form, with the cursor off it, is shown from
+// the model's pageTop, no further than its last rows; once the screen holds
+// the form again, the window stands where it stood over it.
+TEST(RendererWindowPage, ShowsAPageFromItsTopRowAndTheFormWhereItWas) {
     const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
     ShownScreen shown;
     shown.rows = 12;
@@ -285,18 +286,65 @@ TEST(RendererWindowKeptRow, PullsTheWindowAndLetsItGoBack) {
     EXPECT_EQ(shownRow(shown, 1), "row 10");
     EXPECT_EQ(shownRow(shown, 12), "MENU");
 
-    ScreenModel listing = form;
-    listing.cursorVisible = false;
-    listing.rowInView = 1;
-    renderScreen(listing, shown, caps);
+    ScreenModel page = form;
+    page.cursorVisible = false;
+    page.pageTop = 1;
+    renderScreen(page, shown, caps);
     EXPECT_EQ(shownRow(shown, 1), "row 1");
     EXPECT_EQ(shownRow(shown, 11), "row 11");
+    // A prompt over the page: the cursor on row 25 leaves the page as it is.
+    page.pageTop = 11;
+    blockCursorAt(page, 25, 16);
+    renderScreen(page, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 11");
+    EXPECT_EQ(shownRow(shown, 12), "MENU");
+    page.pageTop = 20;
+    renderScreen(page, shown, caps);
+    EXPECT_EQ(shownRow(shown, 1), "row 14");
+    EXPECT_EQ(shownRow(shown, 11), "row 24");
 
-    ScreenModel back = listing;
-    back.rowInView = 0;
+    ScreenModel back = page;
+    back.pageTop = 0;
+    back.cursorVisible = false;
     renderScreen(back, shown, caps);
     EXPECT_EQ(shownRow(shown, 1), "row 10");
     EXPECT_EQ(shownRow(shown, 11), "row 20");
+}
+
+// After a resize, a window that showed row 24 still shows it and any other
+// keeps its top row, also across a terminal tall enough for all 24 rows: a
+// round trip returns the same window.
+struct ResizeCase {
+    const char* story;
+    int cursorRow;                  // where the cursor was last seen over the form
+    std::vector<int> heights;       // the first, then each resize
+    std::vector<std::string> tops;  // what the terminal's first row shows at each
+};
+
+TEST(RendererWindowResize, AWindowAtRow24StaysThereAndAnyOtherKeepsItsTop) {
+    const TerminalCapabilities& caps = capabilitiesOf("xterm-256color");
+    const ResizeCase cases[] = {
+        {"the last rows, taller and back", 24, {24, 29, 24}, {"row 2", "row 1", "row 2"}},
+        {"the last rows, a little taller and back", 24, {12, 20, 12}, {"row 14", "row 6", "row 14"}},
+        {"the middle, taller and back", 20, {12, 29, 12}, {"row 10", "row 1", "row 10"}},
+        {"the middle, a little taller", 20, {12, 14, 12}, {"row 10", "row 10", "row 10"}},
+        {"the first rows, taller and back", 3, {12, 25, 12}, {"row 1", "row 1", "row 1"}},
+    };
+    for (const ResizeCase& c : cases) {
+        ShownScreen shown;
+        shown.rows = c.heights[0];
+        shown.columns = SCREEN_COLUMNS;
+        ScreenModel screen;
+        numberedWithCursorAt(screen, 1, c.cursorRow, 1);
+        renderScreen(screen, shown, caps);
+        screen.cursorVisible = false;  // a menu waits
+        for (std::size_t step = 0; step < c.heights.size(); ++step) {
+            shown.rows = c.heights[step];
+            shown.valid = false;
+            renderScreen(screen, shown, caps);
+            EXPECT_EQ(shownRow(shown, 1), c.tops[step]) << c.story << ", at " << c.heights[step] << " rows";
+        }
+    }
 }
 
 // A terminal made smaller while the cursor is hidden (a menu waits) still
@@ -383,6 +431,44 @@ TEST(RendererLocaleGlyphs, Latin1TerminalGetsLineDrawingAsciiAndLatin1) {
                      "\x1b[2;1H\x1b(0x\x1b[4Gx\x1b[6G\x1b(B| |"
                      "\x1b[3;1H\x1b(0mqqj\x1b[6G\x1b(B+=+");
     for (char byte : bytes) EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
+}
+
+// On a Latin-1 terminal the single lines go in the line-drawing set. Where
+// the entry has enacs (tmux, screen, the Linux console, vt100), it goes
+// before the first switch to the set, once for each picture drawn afresh.
+struct LineDrawingCase {
+    const char* terminalType;
+    std::string first;   // a corner and a line on an unknown picture
+    std::string second;  // a second line after them
+};
+
+const LineDrawingCase LINE_DRAWING_CASES[] = {
+    {"xterm-256color", "\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J\x1b(0lq\x1b(B", "\x1b(0q\x1b(B"},
+    {"tmux-256color", "\x1b[?25l\x1b[m\x0f\x1b[H\x1b[J\x1b(B\x1b)0\x0elq\x0f", "\x0eq\x0f"},
+    {"screen", "\x1b[?25l\x1b[m\x0f\x1b[H\x1b[J\x1b(B\x1b)0\x0elq\x0f", "\x0eq\x0f"},
+    {"linux", "\x1b[?25l\x1b[?1c\x1b[m\x0f\x1b[H\x1b[J\x1b)0\x0elq\x0f", "\x0eq\x0f"},
+    {"vt100", "\x1b[m\x0f\x1b[H\x1b[J\x1b(B\x1b)0\x0elq\x0f", "\x0eq\x0f"},
+};
+
+TEST(RendererLineDrawing, EnablesTheSetBeforeItsFirstUseWhereTheEntrySaysHow) {
+    const Latin1CharacterType latin1;
+    ASSERT_TRUE(latin1.active()) << "no Latin-1 locale: is the locales package installed?";
+    for (const LineDrawingCase& c : LINE_DRAWING_CASES) {
+        TerminalCapabilities caps = capabilitiesOf(c.terminalType);
+        useLocaleGlyphs(caps);
+        ShownScreen shown;
+        shown.rows = SCREEN_ROWS;
+        shown.columns = SCREEN_COLUMNS;
+        ScreenModel screen;
+        put(screen, 1, 1, "\xda\xc4");
+        EXPECT_EQ(renderScreen(screen, shown, caps), c.first) << c.terminalType;
+        put(screen, 1, 3, "\xc4");
+        EXPECT_EQ(renderScreen(screen, shown, caps), c.second) << c.terminalType;
+        shown.valid = false;  // a resize, or the terminal back after a stop
+        const std::string repaint = renderScreen(screen, shown, caps);
+        EXPECT_NE(repaint.find(caps.enableAlternate + caps.alternateOn + "lqq"), std::string::npos)
+            << c.terminalType << ": " << repaint;
+    }
 }
 
 // Where writing the last cell would scroll the screen (auto margins without

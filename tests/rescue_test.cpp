@@ -1,7 +1,7 @@
-// The rescue file of an edited form: where it goes, that it holds exactly
-// the form in the form file format with mode 0600, that no existing name or
-// symbolic link is ever written through, and where it goes when its first
-// place takes no file.
+// The rescue file of an edited form, at the end of the program and after a
+// crash alike: where it goes, that it holds exactly the form in the form
+// file format with mode 0600, that no existing name or symbolic link is ever
+// written through, and where it goes when its first place takes no file.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 
 #include "console/files.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "app/rescue.h"
 #include "tests/editor_test_fixture.h"
 #include "tests/scratch_directory.h"
@@ -24,7 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RescueTest : public EditorTest {
+// The rescue on the way out of the program, and the one in the handler of a
+// deadly signal, from the places worked out before it.
+enum class Rescue { OnTheWayOut, AfterACrash };
+
+class RescueTest : public EditorTest, public ::testing::WithParamInterface<Rescue> {
 protected:
     ScratchDirectory scratch;
     std::optional<std::string> savedHome;
@@ -64,6 +69,18 @@ protected:
         return bytes;
     }
 
+    // The rescue of the test's kind; its line without "formedit: " and the
+    // line end that the crash's line carries.
+    static std::string rescue() {
+        if (GetParam() == Rescue::OnTheWayOut) return rescueForm();
+        prepareCrashRescue();
+        char line[CRASH_LINE_ROOM];
+        const std::string said(line, rescueAfterCrash(line, sizeof line));
+        if (said.empty()) return said;
+        EXPECT_TRUE(said.starts_with("formedit: ") && said.ends_with("\n")) << said;
+        return said.substr(10, said.size() - 11);
+    }
+
     std::string savedLine(const fs::path& file) const {
         return "the edited form was saved in " + (scratch.path() / file).string();
     }
@@ -88,7 +105,7 @@ struct PlaceCase {
     fs::path rescueFile;
 };
 
-TEST_F(RescueTest, TheFormGoesBesideItsFileOrIntoTheCurrentDirectory) {
+TEST_P(RescueTest, TheFormGoesBesideItsFileOrIntoTheCurrentDirectory) {
     fs::create_directory("forms");
     const std::vector<PlaceCase> cases = {
         {"a form with a name", "forms/invoice.frm", "forms/invoice.frm.save"},
@@ -98,22 +115,22 @@ TEST_F(RescueTest, TheFormGoesBesideItsFileOrIntoTheCurrentDirectory) {
     };
     for (const PlaceCase& c : cases) {
         EditorState.formFileName = c.formFileName;
-        EXPECT_EQ(rescueForm(), savedLine(c.rescueFile)) << c.story;
+        EXPECT_EQ(rescue(), savedLine(c.rescueFile)) << c.story;
         expectRescued(c.rescueFile);
         EXPECT_TRUE(fs::is_empty("home")) << c.story;
         fs::remove(c.rescueFile);
     }
 }
 
-TEST_F(RescueTest, AnUneditedFormLeavesNoFile) {
+TEST_P(RescueTest, AnUneditedFormLeavesNoFile) {
     EditorState.formEdited = false;
     EditorState.formFileName = "form.frm";
-    EXPECT_EQ(rescueForm(), "");
+    EXPECT_EQ(rescue(), "");
     EXPECT_EQ(namesIn("."), std::set<std::string>{"home"});
     EXPECT_TRUE(fs::is_empty("home"));
 }
 
-TEST_F(RescueTest, TakenNamesAndSymbolicLinksArePassedOverAndLeftAsTheyWere) {
+TEST_P(RescueTest, TakenNamesAndSymbolicLinksArePassedOverAndLeftAsTheyWere) {
     writeBytes("form.frm.save", "an older rescue");
     writeBytes("form.frm.save.1", "another");
     // A link to a file, and one to a name that does not exist yet: writing
@@ -124,7 +141,7 @@ TEST_F(RescueTest, TakenNamesAndSymbolicLinksArePassedOverAndLeftAsTheyWere) {
     fs::create_directory("form.frm.save.4");
     EditorState.formFileName = "form.frm";
 
-    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.5"));
+    EXPECT_EQ(rescue(), savedLine("form.frm.save.5"));
     expectRescued("form.frm.save.5");
     EXPECT_EQ(readBytes("form.frm.save"), "an older rescue");
     EXPECT_EQ(readBytes("form.frm.save.1"), "another");
@@ -134,22 +151,22 @@ TEST_F(RescueTest, TakenNamesAndSymbolicLinksArePassedOverAndLeftAsTheyWere) {
     EXPECT_TRUE(fs::is_empty("form.frm.save.4"));
 
     // The next rescue takes the next free name.
-    EXPECT_EQ(rescueForm(), savedLine("form.frm.save.6"));
+    EXPECT_EQ(rescue(), savedLine("form.frm.save.6"));
     expectRescued("form.frm.save.6");
 }
 
-TEST_F(RescueTest, WhereTheFirstPlaceTakesNoFileTheFormGoesHome) {
+TEST_P(RescueTest, WhereTheFirstPlaceTakesNoFileTheFormGoesHome) {
     EditorState.formFileName = "missing/invoice.frm";
-    EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save"));
+    EXPECT_EQ(rescue(), savedLine("home/invoice.frm.save"));
     expectRescued("home/invoice.frm.save");
     EXPECT_FALSE(fs::exists("missing"));
 
     // Taken names at home are passed over as well.
-    EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save.1"));
+    EXPECT_EQ(rescue(), savedLine("home/invoice.frm.save.1"));
     expectRescued("home/invoice.frm.save.1");
 }
 
-TEST_F(RescueTest, AFullDiskLeavesNoPartFile) {
+TEST_P(RescueTest, AFullDiskLeavesNoPartFile) {
     EditorState.formFileName = "small/invoice.frm";
     // A file system of two pages, one of them taken, where this process may
     // mount one: the form's 4510 bytes fill it before they are all written,
@@ -157,7 +174,7 @@ TEST_F(RescueTest, AFullDiskLeavesNoPartFile) {
     const SmallFileSystem small("small", "8k");
     if (small.mounted()) {
         writeBytes("small/filler", "x");
-        EXPECT_EQ(rescueForm(), savedLine("home/invoice.frm.save"));
+        EXPECT_EQ(rescue(), savedLine("home/invoice.frm.save"));
         expectRescued("home/invoice.frm.save");
         EXPECT_EQ(namesIn("small"), std::set<std::string>{"filler"});
         return;
@@ -167,17 +184,17 @@ TEST_F(RescueTest, AFullDiskLeavesNoPartFile) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        return rescueForm() == "the edited form could not be saved: Disk full" ? 0 : 1;
+        return rescue() == "the edited form could not be saved: Disk full" ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(fs::is_empty("small"));
     EXPECT_TRUE(fs::is_empty("home"));
 }
 
-TEST_F(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
+TEST_P(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
     EditorState.formFileName = "missing/invoice.frm";
     setenv("HOME", (scratch.path() / "no-home").c_str(), 1);
-    EXPECT_EQ(rescueForm(), "the edited form could not be saved: Path not found");
+    EXPECT_EQ(rescue(), "the edited form could not be saved: Path not found");
     EXPECT_EQ(namesIn("."), std::set<std::string>{"home"});
     EXPECT_FALSE(errorHandlerInstalled());
     // The file channel is free: a save works as before.
@@ -186,5 +203,10 @@ TEST_F(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
     closeAllFiles();
     EXPECT_EQ(readBytes("after.frm"), "x\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rescues, RescueTest, ::testing::Values(Rescue::OnTheWayOut, Rescue::AfterACrash),
+                         [](const auto& info) {
+                             return std::string(info.param == Rescue::OnTheWayOut ? "OnTheWayOut" : "AfterACrash");
+                         });
 
 }  // namespace

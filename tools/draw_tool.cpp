@@ -109,7 +109,7 @@ std::string frameEdge(unsigned char left, unsigned char right) {
 void showCodeList() {
     clearMessageLine();
     clearScreen();
-    keepRowInView(1);
+    showPage();
     locate(1, 30);
     setColor(15, 0);
     printText("  IBM character set  ");

@@ -166,6 +166,7 @@ int Pty::waitExit(std::chrono::milliseconds timeout, rusage* usage) {
             child_ = -1;
             while (readOnce(20)) {
             }
+            endingSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             if (WIFEXITED(status)) return WEXITSTATUS(status);
             if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
             return -1;

@@ -68,6 +68,9 @@ public:
     // status, 128 + n for a signal, or -1 on a time-out (the program is then
     // killed). The program's resource usage goes to usage when given.
     int waitExit(std::chrono::milliseconds timeout, rusage* usage = nullptr);
+    // The signal that ended the program the last waitExit saw end, 0 when it
+    // exited (with whatever status).
+    int endingSignal() const { return endingSignal_; }
 
     pid_t pid() const { return child_; }
     termios slaveModes() const;
@@ -78,6 +81,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     pid_t child_ = -1;
+    int endingSignal_ = 0;
     int savedInput_ = -1;
     int savedOutput_ = -1;
     std::function<void(std::string_view)> sink_;

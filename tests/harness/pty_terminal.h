@@ -26,6 +26,14 @@ public:
                const StartPlace& place = {}) {
         pty_.start({binary}, term, lang, place);
     }
+    // Starts the binary with arguments in the given working directory and
+    // HOME.
+    void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
+                            const std::string& term, const StartPlace& place) {
+        std::vector<std::string> argv{binary};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pty_.start(argv, term, "C.UTF-8", place);
+    }
     // Starts the binary with arguments, in this process's current directory.
     void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
                             const std::string& term) {
@@ -64,6 +72,8 @@ public:
     // Waits for the program to end; its exit status, or -1 on a time-out
     // (the program is then killed) and 128 + n for a signal.
     int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(5)) { return pty_.waitExit(timeout); }
+    // The signal that ended the program, 0 when it exited; after waitExit.
+    int endingSignal() const { return pty_.endingSignal(); }
 
     // The row as UTF-8 text, trailing blanks kept, columns 1..width.
     std::string rowText(int row) const { return emulator_.rowText(row); }
