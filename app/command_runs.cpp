@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/data_file.h"
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/printer.h"
@@ -39,8 +40,10 @@ namespace {
 
 constexpr int FAILURE_STATUS = 1;
 
-// The most faults of the data that are shown one by one.
+// The most faults of the data that are shown one by one; the merge plan
+// keeps at least as many in words.
 constexpr std::size_t FAULTS_SHOWN = 20;
+static_assert(MERGE_FAULTS_KEPT >= FAULTS_SHOWN);
 
 // The most bytes of a text that can become a form: 55 lines of 80
 // characters of at most 4 bytes each, and CR LF. One byte more is read, so
@@ -158,13 +161,14 @@ void addFault(Faults& faults, std::string line) {
     if (faults.seen.insert(line).second) faults.lines.push_back(std::move(line));
 }
 
-// Writes the first FAULTS_SHOWN faults and how many more there are.
-int reportFaults(const Faults& faults) {
+// Writes the first FAULTS_SHOWN faults and how many more there are, those
+// counted but not kept in words among them.
+int reportFaults(const Faults& faults, std::size_t notKept = 0) {
     const std::vector<std::string>& lines = faults.lines;
-    for (std::size_t k = 0; k < lines.size() && k < FAULTS_SHOWN; ++k) writeErrorLine(lines[k]);
-    if (lines.size() > FAULTS_SHOWN) {
-        writeErrorLine("formedit: " + std::to_string(lines.size() - FAULTS_SHOWN) + " more faults");
-    }
+    const std::size_t shown = std::min(lines.size(), FAULTS_SHOWN);
+    for (std::size_t k = 0; k < shown; ++k) writeErrorLine(lines[k]);
+    const std::size_t more = lines.size() - shown + notKept;
+    if (more > 0) writeErrorLine("formedit: " + std::to_string(more) + " more faults");
     return FAILURE_STATUS;
 }
 
@@ -362,13 +366,33 @@ Failure readText(const std::string& path, std::string& text, std::size_t limit) 
 // The name the data has in messages.
 std::string dataName(const std::string& data) { return data == STANDARD_INPUT ? "standard input" : data; }
 
-// The rows of a table read whole, as a source that the merge can read again.
-RowSource tableRows(const CsvTable& table) {
-    return [&table](const RowTaker& take) {
-        for (const CsvRow& row : table.rows) {
-            if (!take(row)) return RowsEnd{};
-        }
-        return RowsEnd{table.problemLine, table.problem};
+// The data of a merge as it is read: the file, the name it has in
+// messages, and the failure to read it, kept on its way through the merge
+// so that it is reported under the data's name, not the printer's.
+struct MergeData {
+    DataFile file;
+    std::string name;
+    Failure failed;
+};
+
+// Reports the failure to read the data, or to copy it where the copy failed.
+int reportDataFailure(const MergeData& data, const Failure& failed) {
+    return report(data.file.copyFailed ? data.name + ": copying it to " + data.file.copyDirectory : data.name, failed);
+}
+
+// The rows of the data, read from its start at each call within the limits.
+RowSource dataRows(MergeData& data, char separator) {
+    return [&data, separator](const CsvLimits& limits, const RowTaker& take) {
+        rewindDataFile(data.file);
+        const CsvBytes bytes = [&data](char* buffer, std::size_t size) {
+            try {
+                return readDataFile(data.file, buffer, size);
+            } catch (const ServiceError& error) {
+                data.failed = {error.number, failureText(error)};
+                throw;
+            }
+        };
+        return readCsvRows(bytes, separator, limits, take);
     };
 }
 
@@ -406,7 +430,7 @@ int reportMergeFaults(const std::vector<std::string>& found) {
 
 // Saves each filled form as a new form file; stops at the first failure,
 // and at an ending signal, naming the files it leaves.
-int saveMergedForms(const MergePlan& plan, const RowSource& rows, const std::string& pattern) {
+int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const std::string& pattern) {
     int status = 0;
     std::size_t written = 0;
     const PageTaker save = [&pattern, &status, &written](const FormLines& page, std::size_t record) {
@@ -425,22 +449,29 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const std::str
         }
         return status == 0;
     };
-    const std::vector<std::string> faults = mergePages(plan, untilEndingSignal(rows), save);
+    std::vector<std::string> faults;
+    Failure failed = failureOf([&] { faults = mergePages(plan, untilEndingSignal(rows), save); });
     if (endingSignal() != 0) endInterrupted(recordsDone(written, plan.records) + writtenFiles(pattern, written));
+    if (failed.number != 0) {
+        if (data.failed.number != 0) failed = data.failed;
+        failed.message += writtenFiles(pattern, written);
+        return reportDataFailure(data, failed);
+    }
     return faults.empty() ? status : reportMergeFaults(faults);
 }
 
 // Prints a page for each record, each `copies` times, all in one job. An
 // ending signal stops it between two records, and the job ends as always;
 // one while the printer keeps it waiting stops the job there.
-int printMergedForms(const MergePlan& plan, const RowSource& rows, const PrintSettings& print) {
+int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const PrintSettings& print) {
     std::vector<std::string> faults;
     std::size_t sent = 0;
     Failure failed;
     try {
         failed = failureOf([&plan, &rows, &print, &faults, &sent] {
-            faults = mergePages(plan, untilEndingSignal(rows), [&print, &sent](const FormLines& page, std::size_t record) {
-                for (int k = 0; k < print.copies; ++k) sendFormPage(page, print);
+            const JobCodes codes = jobCodes(print);
+            faults = mergePages(plan, untilEndingSignal(rows), [&print, &codes, &sent](const FormLines& page, std::size_t record) {
+                for (int k = 0; k < print.copies; ++k) sendFormPage(page, codes);
                 sent = record;
                 return true;
             });
@@ -452,36 +483,47 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const PrintSe
     }
     closeAllFiles();
     if (endingSignal() != 0) endInterrupted(recordsDone(sent, plan.records));
+    if (data.failed.number != 0) return reportDataFailure(data, data.failed);
     bool advised = false;
     if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);
     return faults.empty() ? 0 : reportMergeFaults(faults);
 }
 
 // --merge: the form once for every record of the data, printed in one job
-// or saved as form files; nothing at all when anything does not fit.
+// or saved as form files; nothing at all when anything does not fit. The
+// data is read twice, to check it and to fill the pages, and never held
+// whole.
 int mergeForms(const CommandLine& line) {
     setUpPrinting();
     const PrintSettings print = printSettings(line);
     const std::string& formFile = line.operands[0];
     FormLines form;
     if (const Failure failed = loadNamedForm(formFile, form); failed.number != 0) return report(formFile, failed);
-    std::string text;
-    const Failure failed = readText(line.mergeData, text, std::string::npos);
-    if (failed.number != 0) return report(dataName(line.mergeData), failed);
-    const CsvTable table = readCsv(text, line.separator);
-    text = std::string();  // the table holds all of it
-    const RowSource rows = tableRows(table);
-    const MergePlan plan =
-        planMerge(form, findFields(form), untilEndingSignal(rows), print, {dataName(line.mergeData), formFile});
+    MergeData data;
+    data.name = dataName(line.mergeData);
+    if (const Failure failed = failureOf([&data, &line] { openDataFile(data.file, line.mergeData); });
+        failed.number != 0) {
+        return reportDataFailure(data, failed);
+    }
+    const RowSource rows = dataRows(data, line.separator);
+    MergePlan plan;
+    const Failure failed = failureOf(
+        [&] { plan = planMerge(form, findFields(form), untilEndingSignal(rows), print, {data.name, formFile}); });
     if (endingSignal() != 0) endInterrupted("while checking the data, before the first record");
+    if (failed.number != 0) return reportDataFailure(data, failed);
     Faults faults;
     for (const std::string& fault : plan.faults) addFault(faults, fault);
     const std::string margin = marginFault(print, formFile, plan.page, plan.fields);
     if (!margin.empty()) addFault(faults, margin);
     if (!line.outputPattern.empty()) checkOutputNames(line.outputPattern, plan.records, faults);
-    if (!faults.empty()) return reportFaults(faults);
-    if (!line.outputPattern.empty()) return saveMergedForms(plan, rows, line.outputPattern);
-    return printMergedForms(plan, rows, print);
+    if (!faults.empty()) return reportFaults(faults, plan.faultsNotKept);
+    if (plan.records == 0) {
+        writeErrorLine("formedit: " + data.name + ": no records, nothing " +
+                       (line.outputPattern.empty() ? "printed" : "written"));
+        return FAILURE_STATUS;
+    }
+    if (!line.outputPattern.empty()) return saveMergedForms(plan, rows, data, line.outputPattern);
+    return printMergedForms(plan, rows, data, print);
 }
 
 int importForm(const std::string& textName, const std::string& formFile) {

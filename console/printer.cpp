@@ -398,6 +398,13 @@ void printerWrite(std::string_view text) {
     sendBytes(bytes);
 }
 
+void printerSend(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.find('\r') != std::string_view::npos) printer.column = 0;
+    if (printer.fd < 0) openPrinterStream();
+    sendBytes(bytes);
+}
+
 void printerWriteLine(std::string_view text) {
     std::string line(text);
     line += '\r';

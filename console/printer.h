@@ -1,7 +1,8 @@
-// The printer stream: bytes for the printer, each sent at once, with a line
-// feed after every carriage return. FORMEDIT_PRINTER says where they go: a
-// device or a file, which stays open from the first byte until it is closed,
-// or "|" and a shell command, which takes each job on its standard input.
+// The printer stream: bytes for the printer, each sent at once, text with a
+// line feed after every carriage return and a job's own bytes as they are.
+// FORMEDIT_PRINTER says where they go: a device or a file, which stays open
+// from the first byte until it is closed, or "|" and a shell command, which
+// takes each job on its standard input.
 #pragma once
 
 #include <string>
@@ -22,6 +23,12 @@ void setPrinterWidth(int width);
 void printerWrite(std::string_view text);
 // printerWrite of the text, then a carriage return and one line feed.
 void printerWriteLine(std::string_view text);
+// Sends the bytes exactly as they are, adding nothing: a job that holds its
+// own line ends and printer commands whose parameters may be any byte, 13
+// among them (ESC J 13 feeds 13/180 inch). Opens and fails as printerWrite
+// does. A command takes no room on the line, so only a carriage return
+// among the bytes changes the column: it starts again.
+void printerSend(std::string_view bytes);
 
 // Where print jobs go: FORMEDIT_PRINTER's value (a path, or "|" and a
 // command) when it is set and not empty; otherwise the first printer device

@@ -90,9 +90,10 @@ void fillField(FormLines& form, const FormField& field, std::string_view value) 
                                : field.alignment == FieldAlignment::Centre ? spare / 2
                                                                            : 0;
     std::string& line = form[field.line];
-    const auto start = static_cast<std::size_t>(field.column - 1);
-    line.replace(start, width, std::string(before, ' ').append(value).append(spare - before, ' '));
-    assert(line.size() == FORM_COLUMNS);
+    assert(line.size() == FORM_COLUMNS && field.column >= 1 && field.column - 1 + field.width <= FORM_COLUMNS);
+    const auto start = line.begin() + (field.column - 1);
+    std::fill_n(start, width, ' ');
+    std::copy(value.begin(), value.end(), start + static_cast<std::ptrdiff_t>(before));
 }
 
 void fillWithMarks(FormLines& form, const std::vector<FormField>& fields) {

@@ -54,5 +54,7 @@ int fieldWidth(const std::vector<FormField>& fields, std::string_view key);
 
 // Converts a UTF-8 value into the form codes of a field `width` wide; the
 // empty text when it fits, else why not: a character that a form cannot
-// hold, or more characters than the field holds.
+// hold, one whose code is 0-31 or 127 (an attribute mark or another code
+// that acts on the printer), or more characters than the field holds. Every
+// way of filling a field checks its value here.
 std::string fieldValue(std::string_view text, int width, std::string& codes);

@@ -22,6 +22,23 @@ constexpr bool isUnloadableCode(int code) {
     return false;
 }
 
+// The attribute marks: the codes in a form line that start and end a bold,
+// a superscript and an underline span, which the print job turns into
+// printer codes.
+constexpr int BOLD_START_MARK = 2;
+constexpr int BOLD_END_MARK = 1;
+constexpr int SUPERSCRIPT_START_MARK = 16;
+constexpr int SUPERSCRIPT_END_MARK = 17;
+constexpr int UNDERLINE_START_MARK = 23;
+constexpr int UNDERLINE_END_MARK = 18;
+constexpr bool isAttributeMark(int code) {
+    for (const int mark : {BOLD_START_MARK, BOLD_END_MARK, SUPERSCRIPT_START_MARK, SUPERSCRIPT_END_MARK,
+                           UNDERLINE_START_MARK, UNDERLINE_END_MARK}) {
+        if (code == mark) return true;
+    }
+    return false;
+}
+
 // FORM_LINES lines numbered from 1.
 struct FormLines {
     std::array<std::string, FORM_LINES> lines;

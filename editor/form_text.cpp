@@ -44,14 +44,20 @@ std::string codePointName(char32_t c) {
     return name;
 }
 
+// The character as a refusal shows it: itself in quotes and its code point.
+std::string shownCharacter(char32_t c) { return "'" + utf8Bytes(c) + "' (" + codePointName(c) + ")"; }
+
 // Why a character cannot stand in a form; code is its form code, or -1.
 std::string refusal(char32_t c, int code) {
     if (c == U'\t') return "tab character";
     if (isControl(c)) return "control character " + codePointName(c);
-    const std::string shown = "'" + utf8Bytes(c) + "' (" + codePointName(c) + ")";
+    const std::string shown = shownCharacter(c);
     if (code >= 0) return shown + " is code " + std::to_string(code) + ", which a form file cannot hold";
     return shown + " has no code page 437 form";
 }
+
+// Codes 1-31 and 127 are glyphs on the screen but commands to the printer.
+bool actsOnPrinter(int code) { return code < 32 || code == 127; }
 
 // The form code of the character that starts at index i of the text, moving
 // i past it; -1 with the reason when it cannot stand in a form.
@@ -111,9 +117,14 @@ std::string codesFromText(std::string_view text, std::string& codes) {
     codes.clear();
     std::size_t i = 0;
     while (i < text.size()) {
-        std::string reason;
-        const int code = nextFormCode(text, i, reason);
-        if (code < 0) return reason;
+        char32_t c = 0;
+        if (!decodeUtf8(text, i, c)) return "invalid UTF-8";
+        const int code = isControl(c) ? -1 : formCode(c);
+        if (code < 0) return refusal(c, code);
+        if (actsOnPrinter(code)) {
+            return shownCharacter(c) + " is code " + std::to_string(code) +
+                   (isAttributeMark(code) ? ", an attribute mark" : ", a control code");
+        }
         codes += static_cast<char>(code);
     }
     return {};

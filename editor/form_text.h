@@ -29,9 +29,12 @@ struct TextProblem {
 // unspecified.
 TextProblem formFromText(std::string_view text, FormLines& form);
 
-// Converts UTF-8 text into the codes a form line holds, character by
-// character as formFromText reads a line but with no limit on its length.
+// Converts UTF-8 text into the codes of a value to fill a field with,
+// character by character as formFromText reads a line but with no limit on
+// its length. A value prints as it reads, so a character whose code is 0-31
+// or 127 is refused too: in a form those are the attribute marks and other
+// control codes, which act on the printer instead of printing their glyph.
 // The empty text when it converts; otherwise why not, for the first
-// character that cannot stand in a form (a line end is such a character),
+// character that cannot stand in a value (a line end is such a character),
 // and `codes` is unspecified.
 std::string codesFromText(std::string_view text, std::string& codes);

@@ -2,10 +2,11 @@
 // both from arbitrary bytes. The bytes before the first NUL are the form's
 // lines, the rest the data. Every span found must be a brace text of its
 // own width inside its line, apart from every other span; no row of the
-// data may start on a line before the one before it; every cell that
-// converts and fits must fill its fields without changing a line's length
-// or anything outside the field; and a merge plan of the data that finds no
-// fault must hand one such page for each record, in order.
+// data may start on a line before the one before it, and the data read in
+// pieces must give the same rows; every cell that converts and fits must
+// fill its fields without changing a line's length or anything outside the
+// field; and a merge plan of the data that finds no fault must hand one
+// such page for each record, in order.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -78,16 +79,16 @@ void checkFilled(const FormLines& form, const FormLines& filled, const std::vect
 // The merge plan over the table: the records counted, and without a fault
 // a page for each of them.
 void checkMerge(const FormLines& form, const std::vector<FormField>& fields, const CsvTable& table) {
-    const RowSource rows = [&table](const RowTaker& take) {
+    const RowSource rows = [&table](const CsvLimits&, const RowTaker& take) {
         for (const CsvRow& row : table.rows) {
             if (!take(row)) return RowsEnd{};
         }
-        return RowsEnd{table.problemLine, table.problem};
+        return table.end;
     };
     const MergePlan plan = planMerge(form, fields, rows, PrintSettings{}, {"data", "form"});
     if (plan.records != (table.rows.empty() ? 0 : table.rows.size() - 1)) broken("records miscounted");
     if (!plan.faults.empty()) return;
-    if (table.problemLine != 0) broken("malformed data without its fault");
+    if (table.end.stop != CsvStop::None) broken("malformed data without its fault");
     std::size_t pages = 0;
     const std::vector<std::string> faults = mergePages(plan, rows, [&](const FormLines& page, std::size_t record) {
         if (record != ++pages) broken("pages out of order");
@@ -95,6 +96,30 @@ void checkMerge(const FormLines& form, const std::vector<FormField>& fields, con
         return true;
     });
     if (!faults.empty() || pages != plan.records) broken("a checked merge that does not fill every record");
+}
+
+// The data read in pieces of a few bytes gives the rows and the end that
+// the whole of it gives.
+void checkPieces(std::string_view data, const CsvTable& table) {
+    const std::size_t step = 1 + data.size() % 7;
+    std::size_t given = 0;
+    const CsvBytes bytes = [&](char* buffer, std::size_t size) {
+        const std::size_t count = std::min({size, step, data.size() - given});
+        std::copy_n(data.data() + given, count, buffer);
+        given += count;
+        return count;
+    };
+    std::size_t k = 0;
+    const CsvEnd end = readCsvRows(bytes, ',', CsvLimits{}, [&](const CsvRow& row) {
+        if (k >= table.rows.size() || row.line != table.rows[k].line || row.cells != table.rows[k].cells) {
+            broken("rows in pieces unlike the rows of the whole");
+        }
+        ++k;
+        return true;
+    });
+    if (k != table.rows.size() || end.stop != table.end.stop || end.line != table.end.line) {
+        broken("data in pieces ends unlike the whole");
+    }
 }
 
 }  // namespace
@@ -106,14 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<FormField> fields = findFields(form);
     checkFields(form, fields);
 
-    const CsvTable table = readCsv(bytes.substr(std::min(split + 1, bytes.size())), ',');
+    const std::string_view csv = bytes.substr(std::min(split + 1, bytes.size()));
+    const CsvTable table = readCsv(csv, ',');
+    checkPieces(csv, table);
     int previous = 0;
     for (const CsvRow& row : table.rows) {
         // A lone carriage return ends a row within a line.
         if (row.line < previous || row.line < 1) broken("rows out of line order");
         previous = row.line;
     }
-    if (table.problemLine != 0 && (table.problemLine <= 0 || table.problem.empty())) broken("a problem without its line");
+    if (table.end.stop != CsvStop::None && (table.end.line <= 0 || table.end.problem.empty())) {
+        broken("a problem without its line");
+    }
 
     FormLines filled = form;
     for (const CsvRow& row : table.rows) {

@@ -10,15 +10,29 @@
 
 namespace {
 
-// The faults in the order found; a line already there is not added again
-// (a name that no field has can head two columns).
+// The faults in the order found, the first MERGE_FAULTS_KEPT in words and
+// the rest counted, so that a table of faulty records takes no more memory
+// than a good one. A line already there is not added again (a name that no
+// field has can head two columns); every line names the line of the data
+// it is about, so only those of the current line need remembering.
 struct Faults {
     std::vector<std::string> lines;
-    std::unordered_set<std::string> seen;
+    std::size_t notKept = 0;
+    int line = -1;
+    std::unordered_set<std::string> seen;  // on the current line
 };
 
-void addFault(Faults& faults, std::string line) {
-    if (faults.seen.insert(line).second) faults.lines.push_back(std::move(line));
+void addFault(Faults& faults, int line, std::string text) {
+    if (line != faults.line) {
+        faults.seen.clear();
+        faults.line = line;
+    }
+    if (!faults.seen.insert(text).second) return;
+    if (faults.lines.size() < MERGE_FAULTS_KEPT) {
+        faults.lines.push_back(std::move(text));
+    } else {
+        ++faults.notKept;
+    }
 }
 
 // What one column of the table fills: the key of its field and the
@@ -51,9 +65,9 @@ std::vector<MergeColumn> mergeColumns(const CsvRow& header, RowCheck& check) {
         const std::string shown = where + ": field " + name + ": ";
         const int width = fieldWidth(check.fields, key);
         if (width == 0) {
-            addFault(check.faults, shown + "no such field in " + check.names.formFile);
+            addFault(check.faults, header.line, shown + "no such field in " + check.names.formFile);
         } else if (std::any_of(columns.begin(), columns.end() - 1, [&key](const MergeColumn& c) { return c.key == key; })) {
-            addFault(check.faults, shown + "a second column of this name");
+            addFault(check.faults, header.line, shown + "a second column of this name");
         } else {
             column = {key, width};
         }
@@ -64,7 +78,7 @@ std::vector<MergeColumn> mergeColumns(const CsvRow& header, RowCheck& check) {
         const bool filled = std::any_of(columns.begin(), columns.end(), [&key](const MergeColumn& c) { return c.key == key; });
         if (filled || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
         missing.push_back(key);
-        addFault(check.faults, where + ": field " + field.name + ": no column of the data has this name");
+        addFault(check.faults, header.line, where + ": field " + field.name + ": no column of the data has this name");
     }
     return columns;
 }
@@ -76,8 +90,9 @@ bool checkRecord(const CsvRow& record, RowCheck& check) {
     const std::string where = check.names.data + ":" + std::to_string(record.line) + ": ";
     const std::size_t cells = record.cells.size();
     if (cells != check.columns.size()) {
-        addFault(check.faults, where + std::to_string(cells) + (cells == 1 ? " cell" : " cells") + ", the header has " +
-                                   std::to_string(check.columns.size()));
+        addFault(check.faults, record.line,
+                 where + std::to_string(cells) + (cells == 1 ? " cell" : " cells") + ", the header has " +
+                     std::to_string(check.columns.size()));
         return false;
     }
     bool fits = true;
@@ -86,7 +101,7 @@ bool checkRecord(const CsvRow& record, RowCheck& check) {
         if (check.columns[c].width == 0) continue;
         const std::string reason = fieldValue(record.cells[c], check.columns[c].width, check.codes[c]);
         if (reason.empty()) continue;
-        addFault(check.faults, where + "field " + check.headerNames[c] + ": " + reason);
+        addFault(check.faults, record.line, where + "field " + check.headerNames[c] + ": " + reason);
         fits = false;
     }
     return fits;
@@ -102,12 +117,38 @@ bool takeRow(const CsvRow& row, RowCheck& check) {
     return false;
 }
 
-// The faults of how the reading ended: data without a header, or data that
-// stops being well-formed.
+// Why a cell of more characters than a line holds fills nothing: the
+// field of its column, or its place in the row when it has none.
+std::string longCellFault(std::size_t cell, const RowCheck& check) {
+    const std::string tooLong = "more than " + std::to_string(FORM_COLUMNS) + " characters";
+    if (check.headerRead && cell <= check.columns.size() && check.columns[cell - 1].width > 0) {
+        return "field " + check.headerNames[cell - 1] + ": " + tooLong + ", the field holds " +
+               std::to_string(check.columns[cell - 1].width);
+    }
+    return "cell " + std::to_string(cell) + ": " + tooLong + ", more than any field holds";
+}
+
+// Why a row of more cells than the limit is refused: a header with more
+// columns than the form can use, or a record longer than the header.
+std::string manyCellsFault(const RowCheck& check) {
+    const std::string more = "more than " + std::to_string(mergeLimits(check.fields).cells);
+    if (check.headerRead) return more + " cells, the header has " + std::to_string(check.columns.size());
+    const std::size_t fields = check.fields.size();
+    return more + " columns, the form has " + std::to_string(fields) + (fields == 1 ? " field" : " fields");
+}
+
+// The faults of how the reading ended: data without a header, data that
+// stops being well-formed, or a cell or a row past the limits.
 void endReading(const RowsEnd& end, RowCheck& check) {
-    const std::string& data = check.names.data;
-    if (!check.headerRead && end.problemLine == 0) addFault(check.faults, data + ": no header row naming the fields");
-    if (end.problemLine != 0) addFault(check.faults, data + ":" + std::to_string(end.problemLine) + ": " + end.problem);
+    const std::string where = check.names.data + ":" + std::to_string(end.line) + ": ";
+    switch (end.stop) {
+    case CsvStop::None:
+        if (!check.headerRead) addFault(check.faults, 0, check.names.data + ": no header row naming the fields");
+        break;
+    case CsvStop::Malformed: addFault(check.faults, end.line, where + end.problem); break;
+    case CsvStop::LongCell: addFault(check.faults, end.line, where + longCellFault(end.cell, check)); break;
+    case CsvStop::ManyCells: addFault(check.faults, end.line, where + manyCellsFault(check)); break;
+    }
 }
 
 // For each field, the column that fills it, once the header has no fault.
@@ -124,13 +165,17 @@ std::vector<std::size_t> columnOfEachField(const std::vector<FormField>& fields,
 
 }  // namespace
 
+CsvLimits mergeLimits(const std::vector<FormField>& fields) {
+    return {.cellCharacters = FORM_COLUMNS, .cells = fields.size() + MERGE_SPARE_COLUMNS};
+}
+
 MergePlan planMerge(const FormLines& form, const std::vector<FormField>& fields, const RowSource& rows,
                     const PrintSettings& settings, const MergeNames& names) {
-    MergePlan plan{form, fields, names, 0, {}};
+    MergePlan plan{form, fields, names, 0, {}, 0};
     if (settings.dataOnly) keepOnlyFields(plan.page, plan.fields);
     RowCheck check{plan.fields, plan.names, {}, false, {}, {}, {}};
     std::size_t taken = 0;
-    const RowsEnd end = rows([&check, &taken](const CsvRow& row) {
+    const RowsEnd end = rows(mergeLimits(plan.fields), [&check, &taken](const CsvRow& row) {
         ++taken;
         takeRow(row, check);
         return true;
@@ -138,6 +183,7 @@ MergePlan planMerge(const FormLines& form, const std::vector<FormField>& fields,
     endReading(end, check);
     plan.records = taken == 0 ? 0 : taken - 1;
     plan.faults = std::move(check.faults.lines);
+    plan.faultsNotKept = check.faults.notKept;
     return plan;
 }
 
@@ -145,11 +191,13 @@ std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows
     assert(plan.faults.empty());
     RowCheck check{plan.fields, plan.names, {}, false, {}, {}, {}};
     std::vector<std::size_t> fieldColumns;
+    // Every record fills every field across its whole span, so one page
+    // serves them all.
     FormLines page = plan.page;
     std::size_t record = 0;
     bool faulty = false;
     bool taken = true;  // the taker wants the next page
-    const RowsEnd end = rows([&](const CsvRow& row) {
+    const RowsEnd end = rows(mergeLimits(plan.fields), [&](const CsvRow& row) {
         if (faulty || !taken) return false;
         const bool isHeader = !check.headerRead;
         const bool fits = takeRow(row, check);
@@ -158,7 +206,6 @@ std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows
         if (isHeader) {
             fieldColumns = columnOfEachField(plan.fields, check.columns);
         } else if (fits) {
-            page = plan.page;
             for (std::size_t k = 0; k < plan.fields.size(); ++k) {
                 fillField(page, plan.fields[k], check.codes[fieldColumns[k]]);
             }
@@ -171,8 +218,8 @@ std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows
 }
 
 RowSource untilStopped(RowSource rows, std::function<bool()> stopped) {
-    return [rows = std::move(rows), stopped = std::move(stopped)](const RowTaker& take) {
-        return rows([&take, &stopped](const CsvRow& row) { return !stopped() && take(row); });
+    return [rows = std::move(rows), stopped = std::move(stopped)](const CsvLimits& limits, const RowTaker& take) {
+        return rows(limits, [&take, &stopped](const CsvRow& row) { return !stopped() && take(row); });
     };
 }
 

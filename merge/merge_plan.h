@@ -15,21 +15,25 @@
 #include "editor/print_settings.h"
 
 // Takes the next row of the table; false stops the reading.
-using RowTaker = std::function<bool(const CsvRow& row)>;
+using RowTaker = CsvRowTaker;
 
-// How a reading of the rows ended: line 0 when it read every row or the
-// taker stopped it, else the line where malformed data stopped it, and why.
-struct RowsEnd {
-    int problemLine = 0;
-    std::string problem;
-};
+// How a reading of the rows ended: CsvStop::None when it read every row or
+// the taker stopped it, else the line where it stopped, and why.
+using RowsEnd = CsvEnd;
 
 // A source of the table's rows: each call reads the table from its start,
-// handing the rows to the taker in order, the header first. The merge
-// reads it twice, once to check every record and once to fill the pages,
-// so that it never needs the whole table at once. What the taker throws (a
-// printer's failure) passes through the source.
-using RowSource = std::function<RowsEnd(const RowTaker& take)>;
+// handing the rows to the taker in order, the header first, and stops at a
+// cell or a row past the limits. The merge reads it twice, once to check
+// every record and once to fill the pages, so that it never needs the
+// whole table at once. What the taker throws (a printer's failure) passes
+// through the source.
+using RowSource = std::function<RowsEnd(const CsvLimits& limits, const RowTaker& take)>;
+
+// The limits the merge reads the rows in: a cell of more characters than a
+// form line has can fill no field, and a row of more cells than the form
+// has fields and MERGE_SPARE_COLUMNS is refused at once.
+constexpr std::size_t MERGE_SPARE_COLUMNS = 100;
+CsvLimits mergeLimits(const std::vector<FormField>& fields);
 
 // The names the faults give: the data ("standard input" or the file's
 // name) and the form file.
@@ -41,18 +45,22 @@ struct MergeNames {
 // A merge once its rows are checked: the page every record starts from
 // (the form, with only its fields when the settings ask for data only), the
 // fields, the names, and how many records follow the header; or the faults
-// that stop it, one line of standard error each, in order and each once.
+// that stop it, one line of standard error each, in order and each once:
+// the first MERGE_FAULTS_KEPT in words, and how many more there are.
+constexpr std::size_t MERGE_FAULTS_KEPT = 20;
 struct MergePlan {
     FormLines page;
     std::vector<FormField> fields;
     MergeNames names;
     std::size_t records = 0;
     std::vector<std::string> faults;
+    std::size_t faultsNotKept = 0;
 };
 
 // Reads the rows once and checks them against the form's fields: a header
-// row that names every field and no name twice or without a field, records
-// as long as the header, values that convert to code page 437 and fit the
+// row of no more columns than the limits allow that names every field and
+// no name twice or without a field, records as long as the header, values
+// that convert to code page 437 codes that print as themselves and fit the
 // narrowest span of their field, and data that is well-formed to its end.
 MergePlan planMerge(const FormLines& form, const std::vector<FormField>& fields, const RowSource& rows,
                     const PrintSettings& settings, const MergeNames& names);

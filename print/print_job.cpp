@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,30 @@ std::array<std::string, 256> characterTranslation(int pitchCode) {
         printed[attribute.endMark] = " " + printerCodes[sendsCodes ? attribute.offCode : CODE_NOTHING];
     }
     return printed;
+}
+
+// Whether none of the eight characters at `at` is below 32 or 127, the
+// codes that do not print as themselves: a byte below 32, or one that is 0
+// once 127 is taken from it, sets its high bit in the test.
+bool eightPrintAsThemselves(const char* at) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t deletes = word ^ (ONES * DELETE_CODE);
+    const std::uint64_t below32 = (word - ONES * 32) & ~word;
+    const std::uint64_t zeros = (deletes - ONES) & ~deletes;
+    return ((below32 | zeros) & HIGH_BITS) == 0;
+}
+
+// The end of the run of characters from `next` on that print as
+// themselves: eight at a time where it can, one at a time where it must.
+const char* endOfRun(const char* next, const char* end, const JobCodes& codes) {
+    for (;;) {
+        while (end - next >= 8 && eightPrintAsThemselves(next)) next += 8;
+        if (next == end || !codes.plain[static_cast<unsigned char>(*next)]) return next;
+        ++next;
+    }
 }
 
 // The columns of an 8-inch line at 10 cpi, 12 cpi and condensed (17.1 cpi).
@@ -99,48 +125,78 @@ constexpr bool isPitchCode(int pitchCode) { return pitchCode >= CODE_10_CPI && p
 }  // namespace
 
 int sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
+    const JobCodes codes = jobCodes(settings);
     int sent = 0;
     while (sent < settings.copies && endingSignal() == 0) {
-        sendFormPage(form, settings);
+        sendFormPage(form, codes);
         ++sent;
     }
     endPrinterJob();
     return sent;
 }
 
-void sendFormPage(const FormLines& form, const PrintSettings& settings) {
+JobCodes jobCodes(const PrintSettings& settings) {
     assert(isPitchCode(settings.pitchCode));
-    const std::array<std::string, 256> printed = characterTranslation(settings.pitchCode);
+    JobCodes codes;
+    codes.printed = characterTranslation(settings.pitchCode);
+    for (int code = 0; code < 256; ++code) {
+        codes.plain[code] = codes.printed[code] == std::string(1, static_cast<char>(code));
+        // As the runs of sendFormPage take them eight at a time.
+        assert(codes.plain[code] == (code >= 32 && code != DELETE_CODE));
+    }
     const int margin = settings.leftMargin;
+    codes.trimmed = margin > 0;
+    // The job writes its own line ends: CR LF after each line, and nothing
+    // after the parameter of a command, whatever its value.
+    codes.head = characterSetCode + lineSpacingCode;
+    codes.head += settings.printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode;
+    codes.head += printerCodes[settings.pitchCode];
+    if (margin > 0) codes.head += leftMarginCode(margin);
+    codes.head += "\r\n";
+    if (settings.paperFeed > 0) codes.head += paperFeedCode(settings.paperFeed);
+    // The attributes off, and 10 cpi, so that the next job of any program
+    // starts plain; the next job starts at the edge again.
+    codes.tail = attributesOffCode + printerCodes[CODE_10_CPI];
+    if (margin > 0) codes.tail += leftMarginCode(0);
+    // The form feed alone ends the job: it also returns the head to the
+    // margin, and a line feed after it would start the next job one line
+    // down the next sheet.
+    codes.tail += draftQualityCode + "\r\n\f";
+    return codes;
+}
+
+void sendFormPage(const FormLines& form, const JobCodes& codes) {
     // The page goes to the stream in one piece, since a merge sends
-    // thousands of them. Each line ends in a carriage return, after which
-    // the stream adds the line feed.
-    std::string page = characterSetCode;
-    page += settings.printQuality == QUALITY_FINAL ? finalQualityCode : draftQualityCode;
-    page += printerCodes[settings.pitchCode];
-    if (margin > 0) page += leftMarginCode(margin);
-    page += '\r';
-    if (settings.paperFeed > 0) page += paperFeedCode(settings.paperFeed);
+    // thousands of them.
+    std::string page;
+    page.reserve(codes.head.size() + FORM_LINES * (FORM_COLUMNS + 2) + codes.tail.size() + 64);
+    page += codes.head;
     for (int n = 1; n <= FORM_LINES; ++n) {
-        assert(form[n].size() == FORM_COLUMNS);
+        const std::string& line = form[n];
+        assert(line.size() == FORM_COLUMNS);
         const std::size_t start = page.size();
-        for (const char c : form[n]) page += printed[static_cast<unsigned char>(c)];
+        // Runs of characters that print as themselves are copied whole: most
+        // lines are one run.
+        const char* next = line.data();
+        const char* const end = next + line.size();
+        while (next < end) {
+            const char* const run = next;
+            next = endOfRun(next, end, codes);
+            page.append(run, static_cast<std::size_t>(next - run));
+            if (next < end) page += codes.printed[static_cast<unsigned char>(*next++)];
+        }
         // A line that runs past the carriage starts a new line on the
         // paper, so a form moved right sends no blanks at its end; never
         // cutting into the codes before the line, as a feed of 32 ends in
         // the byte of a blank.
-        if (margin > 0) page.erase(std::max(page.find_last_not_of(' ') + 1, start));
-        page += '\r';
+        if (codes.trimmed) page.erase(std::max(page.find_last_not_of(' ') + 1, start));
+        page += "\r\n";
     }
-    page += attributesOffCode;
-    // The next job starts at the edge again.
-    if (margin > 0) page += leftMarginCode(0);
-    // The form feed alone ends the job: it also returns the head to the
-    // margin, and a line feed after it would start the next job one line
-    // down the next sheet.
-    page += draftQualityCode + "\r\f";
-    printerWrite(page);
+    page += codes.tail;
+    printerSend(page);
 }
+
+void sendFormPage(const FormLines& form, const PrintSettings& settings) { sendFormPage(form, jobCodes(settings)); }
 
 int lastPrintedColumn(const FormLines& form, int pitchCode) {
     assert(isPitchCode(pitchCode));

@@ -2,6 +2,9 @@
 // to the printer stream, its attribute marks turned into printer codes.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "editor/form_model.h"
 #include "editor/print_settings.h"
 
@@ -11,18 +14,35 @@
 void printJob();
 
 // Sends the form as one job of `copies` pages in the settings' quality and
-// pitch: for each page the character set, quality and pitch codes, the 55
-// lines, the attributes off and draft again, and a form feed; so every job
-// starts from the same settings at the top of its sheet and leaves no
-// attribute on. An ending signal stops the copies between two pages, and the
-// job ends as always; the pages sent.
+// pitch: for each page the character set, line spacing, quality and pitch
+// codes, the 55 lines, the attributes off, 10 cpi and draft again, and a
+// form feed; so every job starts from the same settings at the top of its
+// sheet and leaves the printer as plain as it found it. An ending signal
+// stops the copies between two pages, and the job ends as always; the pages
+// sent.
 int sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
+
+// What every page of one job is made of, built once for the job: the bytes
+// before the first form line and after the last, what each form character
+// prints as at the job's pitch, and whether a line goes without its
+// trailing blanks.
+struct JobCodes {
+    std::string head;
+    std::string tail;
+    std::array<std::string, 256> printed;
+    // The codes that print as themselves, which go out in runs.
+    std::array<bool, 256> plain{};
+    bool trimmed = false;
+};
+JobCodes jobCodes(const PrintSettings& settings);
 
 // Sends one page of the form as sendFormToPrinter does without ending the
 // job, so that pages follow one another in one job. Where the settings ask
 // for it, the paper is fed by paperFeed before the first form line (ESC J),
 // and the form starts leftMargin columns in (ESC l after the pitch, lines
-// sent without their trailing blanks, the margin put back at the end).
+// sent without their trailing blanks, the margin put back at the end). The
+// commands' parameters go out as they are, whatever their value.
+void sendFormPage(const FormLines& form, const JobCodes& codes);
 void sendFormPage(const FormLines& form, const PrintSettings& settings);
 
 // The last column of the form that prints as more than a blank at the

@@ -9,6 +9,7 @@ std::array<std::string, PRINTER_CODE_COUNT> printerCodes;
 std::string finalQualityCode;
 std::string draftQualityCode;
 std::string characterSetCode;
+std::string lineSpacingCode;
 std::string attributesOffCode;
 
 namespace {
@@ -41,6 +42,9 @@ constexpr std::string_view DRAFT_QUALITY_BYTES = "\033x\0"sv;
 // not a national set's letters.
 constexpr std::string_view CHARACTER_SET_BYTES = "\033t\1\0336\033R\0"sv;
 
+// ESC "2": six lines to the inch.
+constexpr std::string_view LINE_SPACING_BYTES = "\0332"sv;
+
 }  // namespace
 
 void buildPrinterCodes() {
@@ -48,6 +52,7 @@ void buildPrinterCodes() {
     finalQualityCode = std::string(FINAL_QUALITY_BYTES);
     draftQualityCode = std::string(DRAFT_QUALITY_BYTES);
     characterSetCode = std::string(CHARACTER_SET_BYTES);
+    lineSpacingCode = std::string(LINE_SPACING_BYTES);
     attributesOffCode = printerCodes[CODE_BOLD_OFF] + printerCodes[CODE_UNDERLINE_OFF] + printerCodes[CODE_SUPERSCRIPT_OFF];
 }
 

@@ -28,12 +28,15 @@ extern std::string draftQualityCode;
 // Sent first in every job: the character table and national set that the
 // form's codes are meant in, whatever the printer was set to.
 extern std::string characterSetCode;
+// Sent after the character set: 1/6 inch line spacing, the spacing the form
+// is drawn for, whatever another program left the printer at.
+extern std::string lineSpacingCode;
 // Sent before the closing draft code: bold, underline and superscript off,
 // so that a span left open ends with its job.
 extern std::string attributesOffCode;
 
-// Builds printerCodes 1-10, the two quality strings, the character set and
-// the attributes off.
+// Builds printerCodes 1-10, the two quality strings, the character set, the
+// line spacing and the attributes off.
 void buildPrinterCodes();
 
 // ESC "l" n: the left margin n columns in, at the pitch in force.
@@ -55,7 +58,7 @@ struct PrintAttribute {
 
 // BOLD, SUPER-SCRIPT and UNDERLINE, in the order of their menu.
 inline constexpr std::array<PrintAttribute, 3> PRINT_ATTRIBUTES = {{
-    {"bold", 2, 1, CODE_BOLD_ON, CODE_BOLD_OFF, false},
-    {"super-script", 16, 17, CODE_SUPERSCRIPT_ON, CODE_SUPERSCRIPT_OFF, true},
-    {"underline", 23, 18, CODE_UNDERLINE_ON, CODE_UNDERLINE_OFF, true},
+    {"bold", BOLD_START_MARK, BOLD_END_MARK, CODE_BOLD_ON, CODE_BOLD_OFF, false},
+    {"super-script", SUPERSCRIPT_START_MARK, SUPERSCRIPT_END_MARK, CODE_SUPERSCRIPT_ON, CODE_SUPERSCRIPT_OFF, true},
+    {"underline", UNDERLINE_START_MARK, UNDERLINE_END_MARK, CODE_UNDERLINE_ON, CODE_UNDERLINE_OFF, true},
 }};

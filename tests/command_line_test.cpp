@@ -332,7 +332,7 @@ TEST_F(CommandLineRunTest, PrintSendsExactlyTheStreamOfPrintForEachQualityAndPit
     for (const PrintCase& c : cases) {
         startAfresh();
         const std::string expected = printedByPrint(sampleForm(), c.pitchCode, c.qualityKeys);
-        ASSERT_GT(expected.size(), 4539u) << c.quality << " " << c.pitch;
+        ASSERT_GT(expected.size(), 4544u) << c.quality << " " << c.pitch;
         startAfresh();
         const std::string quality = std::string("--quality=") + c.quality;
         EXPECT_EQ(runCommandLine({"--print", quality, "--pitch", c.pitch, "form.frm"}), 0);

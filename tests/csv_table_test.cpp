@@ -1,8 +1,11 @@
 // The CSV reader: the cells of each row and the line it starts on, for the
 // quoting rules, line ends, the byte order mark, empty lines and other
-// separators, and where malformed data stops the reading.
+// separators, and where malformed data stops the reading; the same rows
+// when the data comes in pieces of any size, and the limits that stop a
+// reading at a cell or a row too long, without reading on.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,7 @@ TEST(CsvTable, CellsAndTheLineEachRowStartsOn) {
     for (const TableCase& c : cases) {
         const CsvTable table = readCsv(c.text, c.separator);
         EXPECT_EQ(rowsOf(table), c.rows) << c.story;
-        EXPECT_EQ(table.problemLine, 0) << c.story << ": " << table.problem;
+        EXPECT_EQ(table.end.stop, CsvStop::None) << c.story << ": " << table.end.problem;
     }
 }
 
@@ -74,9 +77,120 @@ TEST(CsvTable, MalformedDataStopsAtTheLineOfItsRowAndKeepsTheRowsBefore) {
     for (const MalformedCase& c : cases) {
         const CsvTable table = readCsv(c.text, ',');
         EXPECT_EQ(rowsOf(table), c.rowsBefore) << c.story;
-        EXPECT_EQ(table.problemLine, c.line) << c.story;
-        EXPECT_EQ(table.problem, c.problem) << c.story;
+        EXPECT_EQ(table.end.stop, CsvStop::Malformed) << c.story;
+        EXPECT_EQ(table.end.line, c.line) << c.story;
+        EXPECT_EQ(table.end.problem, c.problem) << c.story;
     }
+}
+
+// A source that gives the text `step` bytes at a time and counts what it
+// gave.
+struct Pieces {
+    std::string text;
+    std::size_t step;
+    std::size_t given = 0;
+    CsvBytes bytes() {
+        return [this](char* buffer, std::size_t size) {
+            const std::size_t count = std::min({size, step, text.size() - given});
+            text.copy(buffer, count, given);
+            given += count;
+            return count;
+        };
+    }
+};
+
+// Reads the pieces within the limits; the rows as rowsOf shows them.
+std::vector<std::string> rowsRead(Pieces& pieces, const CsvLimits& limits, CsvEnd& end) {
+    CsvTable table;
+    end = readCsvRows(pieces.bytes(), ',', limits, [&table](const CsvRow& row) {
+        table.rows.push_back(row);
+        return true;
+    });
+    return rowsOf(table);
+}
+
+TEST(CsvTable, DataInPiecesOfAnySizeGivesTheRowsOfTheWholeText) {
+    // Every case above that a piece boundary could split: the byte order
+    // mark, CR LF, a lone CR, quotes doubled and across lines, empty lines.
+    const std::string text = "\xEF\xBB\xBFname,note\r\n\"Smith, Ann\",\"say \"\"hi\"\"\"\r\n\r\na\rb,\"two\r\nlines\"\nlast,x";
+    const CsvTable whole = readCsv(text, ',');
+    ASSERT_EQ(rowsOf(whole), (std::vector<std::string>{"1: name|note", "2: Smith, Ann|say \"hi\"", "4: a",
+                                                        "4: b|two\r\nlines", "6: last|x"}));
+    for (std::size_t step = 1; step <= text.size(); ++step) {
+        Pieces pieces{text, step};
+        CsvEnd end;
+        EXPECT_EQ(rowsRead(pieces, CsvLimits{}, end), rowsOf(whole)) << step;
+        EXPECT_EQ(end.stop, CsvStop::None) << step;
+    }
+}
+
+struct LimitCase {
+    const char* story;
+    std::string text;
+    std::vector<std::string> rowsBefore;
+    CsvStop stop;
+    int line;
+    std::size_t cell;
+};
+
+TEST(CsvTable, ACellOrARowPastTheLimitsStopsTheReadingThere) {
+    const CsvLimits limits = {.cellCharacters = 5, .cells = 3};
+    const std::string e = "\u00e9";  // two bytes, one character
+    const std::vector<LimitCase> cases = {
+        {"five characters of two bytes each", "a\n" + e + e + e + e + e + "\n", {"1: a", "2: " + e + e + e + e + e},
+         CsvStop::None, 0, 0},
+        {"six characters", "a,b\nx,\"abcdef\"\ny\n", {"1: a|b"}, CsvStop::LongCell, 2, 2},
+        {"six characters of two bytes each", "a\n" + e + e + e + e + e + e + "\n", {"1: a"}, CsvStop::LongCell, 2, 1},
+        {"a long cell still being read at the end", "a\nb,\"" + std::string(100, 'x'), {"1: a"}, CsvStop::LongCell,
+         2, 2},
+        {"three cells", "a,b,c\n", {"1: a|b|c"}, CsvStop::None, 0, 0},
+        {"a header of four", "a,b,c,d\n1,2,3\n", {}, CsvStop::ManyCells, 1, 4},
+        {"a record of four", "a,b\n1,2\n\n1,2,3,\n", {"1: a|b", "2: 1|2"}, CsvStop::ManyCells, 4, 4},
+    };
+    for (const LimitCase& c : cases) {
+        for (const std::size_t step : {std::size_t{1}, std::size_t{65536}}) {
+            Pieces pieces{c.text, step};
+            CsvEnd end;
+            EXPECT_EQ(rowsRead(pieces, limits, end), c.rowsBefore) << c.story << " " << step;
+            EXPECT_EQ(end.stop, c.stop) << c.story << " " << step;
+            EXPECT_EQ(end.line, c.line) << c.story << " " << step;
+            EXPECT_EQ(end.cell, c.cell) << c.story << " " << step;
+        }
+    }
+}
+
+TEST(CsvTable, AHugeCellOrRowStopsTheReadingSoonAfterItsStart) {
+    const CsvLimits limits = {.cellCharacters = 80, .cells = 110};
+    const std::vector<std::string> texts = {
+        "name\n\"" + std::string(20'000'000, 'x') + "\"\nnext\n",
+        std::string(20'000'000, ',') + "\n",
+    };
+    for (const std::string& text : texts) {
+        Pieces pieces{text, 65536};
+        CsvEnd end;
+        rowsRead(pieces, limits, end);
+        EXPECT_NE(end.stop, CsvStop::None);
+        EXPECT_LE(pieces.given, 2u * 65536) << "the reading goes no further than the piece that passed the limit";
+    }
+}
+
+TEST(CsvTable, TheTakerStopsTheReadingAndWhatItThrowsPassesThrough) {
+    Pieces pieces{"a\nb\nc\n", 1};
+    std::vector<std::string> taken;
+    const CsvEnd end = readCsvRows(pieces.bytes(), ',', CsvLimits{}, [&taken](const CsvRow& row) {
+        taken.push_back(row.cells[0]);
+        return taken.size() < 2;
+    });
+    EXPECT_EQ(taken, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(end.stop, CsvStop::None);
+    EXPECT_LT(pieces.given, pieces.text.size());
+
+    Pieces again{"a\n\"b\nc\"\n", 3};
+    EXPECT_THROW(readCsvRows(again.bytes(), ',', CsvLimits{}, [](const CsvRow& row) -> bool {
+                     if (row.cells[0] != "a") throw std::runtime_error("printer failed");
+                     return true;
+                 }),
+                 std::runtime_error);
 }
 
 }  // namespace

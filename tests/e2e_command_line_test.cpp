@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,16 +226,17 @@ TEST_F(CommandLineRun, PrintNeedsNoTerminalAndSendsNothingForAFileItCannotRead) 
     EXPECT_EQ(print.out, "");
     EXPECT_EQ(print.err, "formedit: missing.frm: File not found\n");
 
-    // Draft in condensed: the character set, the quality, the pitch, 55
-    // lines of 80 positions (bold marks print as blanks alone), the
-    // attributes off, the draft reset, the form feed.
+    // Draft in condensed: the character set, the line spacing, the
+    // quality, the pitch, 55 lines of 80 positions (bold marks print as
+    // blanks alone), the attributes off, 10 cpi, the draft reset, the form
+    // feed.
     const auto job = [](const std::string& line7) {
-        std::string bytes = "\033t\1\0336\033R\0\033x\0\033P\017\r\n"s;
+        std::string bytes = "\033t\1\0336\033R\0\0332\033x\0\033P\017\r\n"s;
         for (int n = 1; n <= 55; ++n) bytes += (n == 7 ? line7 : formLine("")) + "\r\n";
-        return bytes + "\033F\033-\0\033T\033x\0\r\n\f"s;
+        return bytes + "\033F\033-\0\033T\022\033P\033x\0\r\n\f"s;
     };
     const std::string expected = job(formLine("")) + job(formLine("  Total "));
-    ASSERT_EQ(expected.size(), 2 * 4539u);
+    ASSERT_EQ(expected.size(), 2 * 4544u);
     EXPECT_EQ(readBytes(printer), expected);
 }
 
@@ -357,6 +359,40 @@ TEST_F(CommandLineRun, ADeviceThatRefusesTheUserPointsToThePrintersGroup) {
     fs::permissions(file, fs::perms::owner_read);
     const ProgramRun refused = printAsNobody(file);
     EXPECT_EQ(refused.err, "formedit: printing a.frm: " + file + ": Permission denied\n");
+}
+
+TEST_F(CommandLineRun, DataFromAPipeIsReadTwiceThroughACopyThatLeavesNothingBehind) {
+    writeBytes("note.frm", formFile({{1, "To {name.......} No. {no>_}"}}));
+    const std::string data = "name,no\r\nAnn,1\r\n\"Smith, Bo\",22\r\n";
+    writeBytes("data.csv", data);
+    const std::string fromFile = (scratch.path() / "file.prn").string();
+    ASSERT_EQ(run({"--merge=data.csv", "note.frm"}, {{"FORMEDIT_PRINTER", fromFile}}).status, 0);
+    const std::string job = readBytes(fromFile);
+    ASSERT_EQ(std::count(job.begin(), job.end(), '\f'), 2);
+    ASSERT_NE(job.find("To Smith, Bo     No.     22"), std::string::npos);
+
+    fs::create_directory(scratch.path() / "tmp");
+    for (const std::string dash : {"-", "/dev/stdin"}) {
+        const std::string fromPipe = (scratch.path() / "pipe.prn").string();
+        RunSetting setting;
+        setting.input = data;
+        setting.environment = {{"FORMEDIT_PRINTER", fromPipe}, {"TMPDIR", (scratch.path() / "tmp").string()}};
+        const ProgramRun merged = runFormedit({"--merge", dash, "note.frm"}, scratch.path(), setting);
+        EXPECT_EQ(merged.status, 0) << dash << ": " << merged.err;
+        EXPECT_EQ(readBytes(fromPipe), job) << dash;
+        EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp")) << dash;
+        fs::remove(fromPipe);
+    }
+
+    // No room for the copy: the data is named with where it was to go.
+    RunSetting nowhere;
+    nowhere.input = data;
+    nowhere.environment = {{"FORMEDIT_PRINTER", fromFile}, {"TMPDIR", (scratch.path() / "none").string()}};
+    const ProgramRun failed = runFormedit({"--merge=-", "note.frm"}, scratch.path(), nowhere);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "formedit: standard input: copying it to " + (scratch.path() / "none").string() +
+                              ": Path not found\n");
+    EXPECT_EQ(readBytes(fromFile), job) << "nothing printed";
 }
 
 TEST_F(CommandLineRun, ExportWritesEachCharacterAsItsGlyphWithoutTrailingBlanks) {

@@ -44,7 +44,7 @@ TEST_F(EndToEndPrint, ACommandGetsTheJobAndItsOutputStaysOffTheScreen) {
     term.start(FORMEDIT_BINARY, "xterm-256color");
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
     printInDraft(term);
-    ASSERT_TRUE(term.waitUntil([&] { return std::filesystem::exists(job) && std::filesystem::file_size(job) == 4539; }));
+    ASSERT_TRUE(term.waitUntil([&] { return std::filesystem::exists(job) && std::filesystem::file_size(job) == 4544; }));
     ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     term.pump(200ms);
     for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.rowText(r), std::string(80, ' ')) << r;

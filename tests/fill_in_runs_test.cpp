@@ -355,6 +355,24 @@ TEST_F(FillInRunTest, EachFaultOfTheDataIsNamedAndNothingIsPrintedOrWritten) {
         {header + "Ann,1,\"5 \u20ac\",x\n", {}, "d.csv:2: field title: '\u20ac' (U+20AC) has no code page 437 form\n"},
         {header + "ok,1,t,x\n\"two\nlines\",1,t,x\n", {}, "d.csv:3: field customer: control character U+000A\n"},
         {header + "Ann,1,t,\x1b[2J\n", {}, "d.csv:2: field x: control character U+001B\n"},
+        // Glyphs of codes that act on the printer: an underline to the end
+        // of the page, superscript, bold, and blanks.
+        {header + "\u21a8Evil,\u25ba1,\u263b,x\nI \u2665 NY,1,t,\u2022\nAnn,1,\u2302,x\n", {},
+         "d.csv:2: field customer: '\u21a8' (U+21A8) is code 23, an attribute mark\n"
+         "d.csv:2: field no: '\u25ba' (U+25BA) is code 16, an attribute mark\n"
+         "d.csv:2: field title: '\u263b' (U+263B) is code 2, an attribute mark\n"
+         "d.csv:3: field customer: '\u2665' (U+2665) is code 3, a control code\n"
+         "d.csv:3: field x: '\u2022' (U+2022) is code 7, a control code\n"
+         "d.csv:4: field title: '\u2302' (U+2302) is code 127, a control code\n"},
+        // A cell longer than a line stops the reading at once; so does a
+        // header of more columns than the form has fields (5) and 100.
+        {header + "Ann,1,t,x\n\"" + std::string(81, 'x') + "\",1,t,x\nBob,123456789,t,x\n", {},
+         "d.csv:3: field customer: more than 80 characters, the field holds 10\n"},
+        {header + "Ann,1,t,x\n" + "Bob,1,\"" + std::string(100000, '.') + "\n", {},
+         "d.csv:3: field title: more than 80 characters, the field holds 14\n"},
+        {"customer,no,title,x" + std::string(102, ',') + "\nAnn,1,t,x\n", {},
+         "d.csv:1: more than 105 columns, the form has 5 fields\n"},
+        {header + "Ann,1,t,x" + std::string(102, ',') + "\n", {}, "d.csv:2: more than 105 cells, the header has 4\n"},
         {header + "Ann,1,t\nBob,1,t,x,y\n", {}, "d.csv:2: 3 cells, the header has 4\nd.csv:3: 5 cells, the header has 4\n"},
         {header + "Ann,1,t,x\n\n\"Bob,1,t,x\n", {}, "d.csv:4: malformed CSV: a quoted cell without its closing quote\n"},
         {header + "Ann,1,t\"x\",x\n", {}, "d.csv:2: malformed CSV: a quote out of place\n"},
@@ -410,6 +428,14 @@ TEST_F(FillInRunTest, EachFaultOfSetIsNamedAndNothingIsPrinted) {
         {"", {"--set", "x=abcd"}, "formedit: --set x: 4 characters, the field holds 3\n"},
         {"", {"--set", "x=\u2603"}, "formedit: --set x: '\u2603' (U+2603) has no code page 437 form\n"},
         {"", {"--set", "x=a\nb"}, "formedit: --set x: control character U+000A\n"},
+        {"", {"--set", "customer=I \u2665 NY"}, "formedit: --set customer: '\u2665' (U+2665) is code 3, a control code\n"},
+        {"", {"--set", "title=\u21a8Evil", "--set", "no=\u25ba1", "--set", "x=\u263b\u2022\u2302"},
+         "formedit: --set title: '\u21a8' (U+21A8) is code 23, an attribute mark\n"
+         "formedit: --set no: '\u25ba' (U+25BA) is code 16, an attribute mark\n"
+         "formedit: --set x: '\u263b' (U+263B) is code 2, an attribute mark\n"},
+        {"", {"--set", "x=\u2022", "--set", "customer=\u2302"},
+         "formedit: --set x: '\u2022' (U+2022) is code 7, a control code\n"
+         "formedit: --set customer: '\u2302' (U+2302) is code 127, a control code\n"},
         {"", {"--set", "x=1", "other.frm"}, "formedit: --set x: no such field in other.frm\n"},
     };
     for (const FaultCase& c : cases) {
@@ -505,10 +531,15 @@ TEST_F(FillInRunTest, FieldsListsEverySpanInReadingOrder) {
 }
 
 TEST_F(FillInRunTest, AHeaderWithoutRecordsPrintsNothingAndMissingDataIsNamed) {
-    writeBytes("header.csv", "customer,no,title,x\r\n");
+    writeBytes("header.csv", "customer,no,title,x\r\n\r\n");
     const RunResult empty = run({"--merge=header.csv", "form.frm"});
-    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "formedit: header.csv: no records, nothing printed\n");
     EXPECT_FALSE(std::filesystem::exists(printer.file));
+    const RunResult noneSaved = run({"--merge=-", "--output=%n.frm", "form.frm"}, "customer,no,title,x\n");
+    EXPECT_EQ(noneSaved.status, 1);
+    EXPECT_EQ(noneSaved.err, "formedit: standard input: no records, nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists("1.frm"));
     const RunResult missing = run({"--merge=missing.csv", "form.frm"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "formedit: missing.csv: File not found\n");

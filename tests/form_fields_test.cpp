@@ -142,6 +142,16 @@ TEST(FormFields, AValueIsConvertedToTheFormsCodesOrRefused) {
         {"an escape", "\x1b[2J", 20, "", "control character U+001B"},
         {"a tab", "a\tb", 20, "", "tab character"},
         {"bytes that are not UTF-8", "caf\xe9", 20, "", "invalid UTF-8"},
+        // The glyphs of codes 1-31 and 127 would reach the printer as the
+        // codes: attribute marks start and end spans, the others print blank.
+        {"an underline start mark", "\u21a8Evil", 20, "", "'\u21a8' (U+21A8) is code 23, an attribute mark"},
+        {"a bold end mark", "ok \u263a", 20, "", "'\u263a' (U+263A) is code 1, an attribute mark"},
+        {"a superscript start mark", "\u25baSmith", 20, "", "'\u25ba' (U+25BA) is code 16, an attribute mark"},
+        {"a heart", "I \u2665 NY", 20, "", "'\u2665' (U+2665) is code 3, a control code"},
+        {"a bullet", "\u2022 item", 20, "", "'\u2022' (U+2022) is code 7, a control code"},
+        {"the house of code 127", "\u2302", 20, "", "'\u2302' (U+2302) is code 127, a control code"},
+        {"the glyph of a line feed", "a\u25d9", 20, "", "'\u25d9' (U+25D9) is code 10, a control code"},
+        {"the first of two is named", "\u2665\u21a8", 20, "", "'\u2665' (U+2665) is code 3, a control code"},
     };
     for (const ValueCase& c : cases) {
         std::string codes;

@@ -39,15 +39,17 @@ std::vector<CsvRow> rowsOf(const std::vector<std::vector<std::string>>& cells) {
 }
 
 // A source over the rows, ending with the problem given, that counts how
-// often it is read.
+// often it is read and keeps the limits it was asked to read in.
 struct Rows {
     std::vector<CsvRow> rows;
     RowsEnd end;
     int readings = 0;
+    CsvLimits limits{};
 
     RowSource source() {
-        return [this](const RowTaker& take) {
+        return [this](const CsvLimits& asked, const RowTaker& take) {
             ++readings;
+            limits = asked;
             for (const CsvRow& row : rows) {
                 if (!take(row)) return RowsEnd{};
             }
@@ -144,12 +146,31 @@ TEST(MergePlan, EveryFaultIsOneLineInTheOrderFoundAndEachOnlyOnce) {
          0},
         {"malformed data after the records, named after their faults",
          {{"no", "name"}, {"12345", "x"}},
-         {3, "malformed CSV: a quote out of place"},
+         {3, CsvStop::Malformed, "malformed CSV: a quote out of place"},
          {"d.csv:2: field no: 5 characters, the field holds 4", "d.csv:3: malformed CSV: a quote out of place"},
          1},
         {"no rows at all", {}, {}, {"d.csv: no header row naming the fields"}, 0},
-        {"malformed data in the header", {}, {1, "malformed CSV: a quote out of place"},
+        {"malformed data in the header", {}, {1, CsvStop::Malformed, "malformed CSV: a quote out of place"},
          {"d.csv:1: malformed CSV: a quote out of place"}, 0},
+        {"a cell longer than a line in a field's column",
+         {{"no", "name"}, {"1", "a"}},
+         {3, CsvStop::LongCell, "", 2},
+         {"d.csv:3: field name: more than 80 characters, the field holds 12"},
+         1},
+        {"a cell longer than a line past the header's columns",
+         {{"no", "name"}},
+         {2, CsvStop::LongCell, "", 3},
+         {"d.csv:2: cell 3: more than 80 characters, more than any field holds"},
+         0},
+        {"a header cell longer than a line", {}, {1, CsvStop::LongCell, "", 1},
+         {"d.csv:1: cell 1: more than 80 characters, more than any field holds"}, 0},
+        {"a header of more columns than the form has fields and 100", {}, {1, CsvStop::ManyCells, "", 104},
+         {"d.csv:1: more than 103 columns, the form has 3 fields"}, 0},
+        {"a record of as many cells",
+         {{"no", "name"}},
+         {2, CsvStop::ManyCells, "", 104},
+         {"d.csv:2: more than 103 cells, the header has 2"},
+         0},
     };
     const FormLines form = invoiceForm();
     for (const FaultCase& c : cases) {
@@ -158,7 +179,30 @@ TEST(MergePlan, EveryFaultIsOneLineInTheOrderFoundAndEachOnlyOnce) {
         EXPECT_EQ(plan.faults, c.faults) << c.story;
         EXPECT_EQ(plan.records, c.records) << c.story;
         EXPECT_EQ(data.readings, 1) << c.story;
+        EXPECT_EQ(plan.faultsNotKept, 0u) << c.story;
     }
+}
+
+TEST(MergePlan, TheRowsAreReadInLimitsOfALineACellAndOfTheFieldsAndAHundredARow) {
+    const FormLines form = invoiceForm();
+    Rows data{rowsOf({{"no", "name"}, {"1", "a"}}), {}};
+    const MergePlan plan = planMerge(form, findFields(form), data.source(), PrintSettings{}, NAMES);
+    EXPECT_EQ(data.limits.cellCharacters, 80u);
+    EXPECT_EQ(data.limits.cells, 3u + 100u) << "three spans";
+    data.limits = {};
+    pagesOf(plan, data.source());
+    EXPECT_EQ(data.limits.cells, 103u);
+}
+
+TEST(MergePlan, TheFirstTwentyFaultsAreKeptInWordsAndTheRestCounted) {
+    std::vector<std::vector<std::string>> rows = {{"no", "name"}};
+    for (int k = 0; k < 1000; ++k) rows.push_back({"12345", "a"});
+    Rows data{rowsOf(rows), {}};
+    const FormLines form = invoiceForm();
+    const MergePlan plan = planMerge(form, findFields(form), data.source(), PrintSettings{}, NAMES);
+    ASSERT_EQ(plan.faults.size(), 20u);
+    EXPECT_EQ(plan.faults[19], "d.csv:21: field no: 5 characters, the field holds 4");
+    EXPECT_EQ(plan.faultsNotKept, 980u);
 }
 
 TEST(MergePlan, ASourceThatChangesAfterTheCheckGivesNoPageFromTheChangeOn) {
@@ -179,7 +223,7 @@ TEST(MergePlan, ASourceThatChangesAfterTheCheckGivesNoPageFromTheChangeOn) {
     EXPECT_TRUE(merged.pages.empty());
 
     data.rows.clear();
-    data.end = {1, "malformed CSV: a quote out of place"};
+    data.end = {1, CsvStop::Malformed, "malformed CSV: a quote out of place"};
     merged = pagesOf(plan, data.source());
     EXPECT_EQ(merged.faults, std::vector<std::string>{"d.csv:1: malformed CSV: a quote out of place"});
     EXPECT_TRUE(merged.pages.empty());

@@ -546,10 +546,10 @@ TEST(EscpInterpreter, PagesBreakWhereThePaperDoes) {
 }
 
 TEST(EscpInterpreter, TheBlankFormOfAJobIsOnePageFromTheSecondLine) {
-    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00\x1bx\x00\x12\x1bP\r\n"s;
+    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00\x1b" "2\x1bx\x00\x12\x1bP\r\n"s;
     for (int n = 0; n < 55; ++n) job += std::string(80, ' ') + "\r\n";
-    job += "\x1b" "F\x1b-\x00\x1bT\x1bx\x00\r\n\x0c"s;
-    ASSERT_EQ(job.size(), 4539u);
+    job += "\x1b" "F\x1b-\x00\x1bT\x12\x1bP\x1bx\x00\r\n\x0c"s;
+    ASSERT_EQ(job.size(), 4544u);
     const std::vector<PrintedPage> pages = interpretStream(job, LETTER_PAPER);
     ASSERT_EQ(pages.size(), 1u);
     const std::vector<PlacedCharacter>& cells = pages[0].characters;

@@ -153,4 +153,36 @@ TEST_F(PdfPrintJobTest, PagesMovedDownAndRightLandWhereTheyWereMovedAndTheNextJo
     EXPECT_EQ(pages[2].characters.size(), 55u * 80u);
 }
 
+TEST_F(PdfPrintJobTest, EveryFeedOfDownMovesTheFormByItsOwnStepsAndNoLineMore) {
+    const FormLines form = formOf({{1, "Top"}});
+    for (int steps = 1; steps <= 255; ++steps) {
+        printer.startAgain();
+        sendFormPage(form, {.paperFeed = steps});
+        const std::vector<PrintedPage> pages = interpretStream(printer.printed(), LETTER_PAPER);
+        ASSERT_FALSE(pages.empty()) << steps;
+        ASSERT_FALSE(pages[0].characters.empty()) << steps;
+        // Form line 1 under the code line, fed by steps/180 inch.
+        EXPECT_NEAR(pages[0].characters.front().line, 1.0 / 6 + steps / 180.0, 1.0 / 360) << "--down " << steps;
+        EXPECT_EQ(pages[0].characters.front().code, 'T') << steps;
+    }
+}
+
+TEST_F(PdfPrintJobTest, APrinterLeftAtAnEighthInchAnd12CpiPrintsTheFormTrueAndIsLeftAt10Cpi) {
+    // Another program's job left the spacing at 1/8 inch (ESC 0) and the
+    // pitch at 12 cpi (ESC M); after ours, plain text comes.
+    FormBuffer[1].replace(0, 5, "first");
+    FormBuffer[55].replace(0, 4, "last");
+    std::string stream = "\x1b" "0\x1bM";
+    printInDraft(CODE_12_CPI);
+    stream += printer.printed() + "after";
+    const std::vector<PrintedPage> pages = interpretStream(stream, LETTER_PAPER);
+    ASSERT_EQ(pages.size(), 2u);
+    const std::vector<PlacedCharacter>& cells = pages[0].characters;
+    ASSERT_EQ(cells.size(), 55u * 80u);
+    EXPECT_DOUBLE_EQ(cells.front().line, 1.0 / 6);
+    EXPECT_DOUBLE_EQ(cells.back().line, 55.0 / 6) << "six lines to the inch";
+    ASSERT_FALSE(pages[1].characters.empty());
+    EXPECT_NEAR(pages[1].characters.front().width * 360, 36, 1e-9) << "the next job starts at 10 cpi";
+}
+
 }  // namespace

@@ -101,12 +101,12 @@ struct Form {
 enum class Pitch { Ten, Twelve, Condensed };
 
 // Turns the form into the bytes of a print job as the editor sends it: the
-// character set, quality and pitch, the lines with the attribute marks as a
-// blank and their printer code and every other code below 32 a blank, the
-// attributes off, draft, and a form feed.
+// character set, line spacing, quality and pitch, the lines with the
+// attribute marks as a blank and their printer code and every other code
+// below 32 a blank, the attributes off, 10 cpi, draft, and a form feed.
 std::string printJob(const Form& form, Pitch pitch, bool final = true) {
     const std::string quality = final ? "\x1bx\x01"s : "\x1bx\x00"s;
-    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00"s + quality +
+    std::string job = "\x1bt\x01\x1b" "6\x1bR\x00\x1b" "2"s + quality +
                       (pitch == Pitch::Ten ? "\x12\x1bP" : pitch == Pitch::Twelve ? "\x12\x1bM" : "\x1bP\x0f") + "\r\n";
     for (const std::string& line : form.lines) {
         for (const char c : line) {
@@ -122,7 +122,7 @@ std::string printJob(const Form& form, Pitch pitch, bool final = true) {
         }
         job += "\r\n";
     }
-    return job + "\x1b" "F\x1b-\x00\x1bT\x1bx\x00\r\n\x0c"s;
+    return job + "\x1b" "F\x1b-\x00\x1bT\x12\x1bP\x1bx\x00\r\n\x0c"s;
 }
 
 // The test form: a double box on lines 2-8, columns 5-40, with a single

@@ -19,8 +19,9 @@ namespace {
 using namespace std::literals;
 
 // ESC "t" 1, ESC "6", ESC "R" 0: the code page 437 table, codes 128-159
-// printable, the USA set.
+// printable, the USA set; then ESC "2", 1/6 inch line spacing.
 const std::string CHARACTER_SET = "\033t\1\0336\033R\0"s;
+const std::string LINE_SPACING = "\0332";
 // ESC "F", ESC "-" 0, ESC "T": bold, underline and superscript off.
 const std::string ATTRIBUTES_OFF = "\033F\033-\0\033T"s;
 const std::string DRAFT = "\033x\0"s;
@@ -33,17 +34,18 @@ const std::string BLANK_LINE = std::string(80, ' ');
 // A form line: the text, then blanks to column 80.
 std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
 
-// The bytes of one job: the character set, the quality, the pitch and its
-// line end, the 55 printed lines (blank unless given) each with its line
-// end, the attributes off, the draft reset and its line end, the form feed.
+// The bytes of one job: the character set, the line spacing, the quality,
+// the pitch and its line end, the 55 printed lines (blank unless given) each
+// with its line end, the attributes off, 10 cpi, the draft reset and its
+// line end, the form feed.
 std::string jobBytes(const std::string& quality, const std::string& pitch,
                      const std::map<int, std::string>& printedLines = {}) {
-    std::string bytes = CHARACTER_SET + quality + pitch + "\r\n";
+    std::string bytes = CHARACTER_SET + LINE_SPACING + quality + pitch + "\r\n";
     for (int n = 1; n <= FORM_LINES; ++n) {
         const auto given = printedLines.find(n);
         bytes += (given == printedLines.end() ? BLANK_LINE : given->second) + "\r\n";
     }
-    return bytes + ATTRIBUTES_OFF + DRAFT + "\r\n" + "\f";
+    return bytes + ATTRIBUTES_OFF + TEN_CPI + DRAFT + "\r\n" + "\f";
 }
 
 class PrintJobTest : public EditorWithPrinterTest {
@@ -74,17 +76,47 @@ protected:
     }
 };
 
-TEST_F(PrintJobTest, TheBlankFormInDraftAt10CpiIsTheWholeStreamOf4539Bytes) {
+TEST_F(PrintJobTest, TheBlankFormInDraftAt10CpiIsTheWholeStreamOf4544Bytes) {
     ASSERT_TRUE(printsWith(8));
-    // The head: ESC t 1, ESC 6, ESC R 0, ESC x 0, DC2 ESC P, CR LF.
-    const std::string head = "\x1b\x74\x01" "\x1b\x36" "\x1b\x52\x00" "\x1b\x78\x00" "\x12\x1b\x50" "\r\n"s;
-    // The tail: ESC F, ESC - 0, ESC T, ESC x 0, CR LF, FF and nothing after.
-    const std::string tail = "\x1b\x46" "\x1b\x2d\x00" "\x1b\x54" "\x1b\x78\x00" "\r\n" "\x0c"s;
+    // The head: ESC t 1, ESC 6, ESC R 0, ESC 2, ESC x 0, DC2 ESC P, CR LF.
+    const std::string head =
+        "\x1b\x74\x01" "\x1b\x36" "\x1b\x52\x00" "\x1b\x32" "\x1b\x78\x00" "\x12\x1b\x50" "\r\n"s;
+    // The tail: ESC F, ESC - 0, ESC T, DC2 ESC P, ESC x 0, CR LF, FF and
+    // nothing after.
+    const std::string tail = "\x1b\x46" "\x1b\x2d\x00" "\x1b\x54" "\x12\x1b\x50" "\x1b\x78\x00" "\r\n" "\x0c"s;
     std::string lines;
     for (int n = 0; n < 55; ++n) lines += std::string(80, ' ') + "\r\n";
     const std::string expected = head + lines + tail;
-    ASSERT_EQ(expected.size(), 4539u);
+    ASSERT_EQ(expected.size(), 4544u);
     EXPECT_EQ(printed(), expected);
+}
+
+TEST_F(PrintJobTest, EveryFeedAndMarginGoesOutAsItsOwnByteWithNothingAfterIt) {
+    // Form line 1 starts with a letter, so the byte after a feed is known.
+    FormBuffer[1] = formLine("A");
+    for (int steps = 1; steps <= 255; ++steps) {
+        printer.startAgain();
+        sendFormPage(FormBuffer, {.paperFeed = steps});
+        const std::string job = printed();
+        const std::size_t feed = job.find("\r\n\033J");
+        ASSERT_NE(feed, std::string::npos) << steps;
+        ASSERT_EQ(job.find("\033J", feed + 4), std::string::npos) << steps;
+        EXPECT_EQ(static_cast<unsigned char>(job[feed + 4]), steps) << "--down " << steps;
+        EXPECT_EQ(job[feed + 5], 'A') << "--down " << steps << ": form line 1 comes next";
+        EXPECT_EQ(job.size(), 4544u + 3u) << "--down " << steps;
+    }
+    for (int columns = 1; columns <= 40; ++columns) {
+        printer.startAgain();
+        sendFormPage(FormBuffer, {.leftMargin = columns});
+        const std::string job = printed();
+        const std::string margin = TEN_CPI + "\033l";
+        const std::size_t set = job.find(margin);
+        ASSERT_NE(set, std::string::npos) << columns;
+        EXPECT_EQ(static_cast<unsigned char>(job[set + margin.size()]), columns) << "--right " << columns;
+        EXPECT_EQ(job.substr(set + margin.size() + 1, 3), "\r\nA") << "--right " << columns << ": the line end next";
+        const std::string reset = "\033l\0"s;
+        EXPECT_TRUE(job.ends_with(reset + DRAFT + "\r\n\f")) << "--right " << columns << ": the margin back to 0";
+    }
 }
 
 struct StreamCase {
@@ -165,6 +197,22 @@ TEST_F(PrintJobTest, OtherControlCodesAndDeletePrintAsBlanksAndEveryOtherCodeUnc
     FormBuffer[3] = formLine(boxes.substr(80) + "~ [\\]{|}");
     ASSERT_TRUE(printsWith(8));
     EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{1, formLine("a         z")}, {2, FormBuffer[2]}, {3, FormBuffer[3]}}));
+}
+
+TEST_F(PrintJobTest, AMarkOrADeleteIsTranslatedInEveryColumnOfALine) {
+    const JobCodes codes = jobCodes(PrintSettings{});
+    for (int column = 1; column <= FORM_COLUMNS; ++column) {
+        for (const char code : {'\x02', '\x7f', '\x1f'}) {
+            printer.startAgain();
+            // A line of box characters with the code in the column.
+            FormBuffer[3] = std::string(FORM_COLUMNS, '\xc4');
+            FormBuffer[3][static_cast<std::size_t>(column - 1)] = code;
+            sendFormPage(FormBuffer, codes);
+            std::string printedLine = FormBuffer[3];
+            printedLine.replace(static_cast<std::size_t>(column - 1), 1, code == '\x02' ? " \033E" : " ");
+            EXPECT_EQ(printed(), jobBytes(DRAFT, TEN_CPI, {{3, printedLine}})) << "column " << column;
+        }
+    }
 }
 
 struct LeaveCase {

@@ -98,6 +98,9 @@ TEST_F(PrinterTest, EveryCarriageReturnGetsALineFeedAndNothingElseChanges) {
         {"an empty line", [] { printerWriteLine(""); }, "\r\n"},
         {"a line", [] { printerWriteLine("form"); }, "form\r\n"},
         {"300 bytes at width 255", [&] { printerWriteLine(long_line); }, long_line + "\r\n"},
+        // A job's own bytes: commands whose parameter is 13 or 10, and its
+        // own line ends.
+        {"bytes sent as they are", [] { printerSend("\033J\r\033l\n \r\n\r"sv); }, "\033J\r\033l\n \r\n\r"s},
     };
     for (const BytesCase& c : cases) {
         printer.startAgain();
@@ -113,6 +116,10 @@ TEST_F(PrinterTest, AnotherWidthEndsTheLineAfterThePrintableByteThatReachesIt) {
         {"a carriage return starts the count again", [] { printerWrite("abc\rdefg"); }, "abc\r\ndefg\r\n"},
         {"control codes take no column", [] { printerWrite("\x1b\x0f\x12" "ab"); printerWrite("c"); }, "\x1b\x0f\x12" "abc"},
         {"a line end just after the width", [] { printerWriteLine("abcd"); }, "abcd\r\n\r\n"},
+        {"bytes sent take no column", [] { printerWrite("ab"); printerSend("\033l\x05"); printerWrite("cde"); },
+         "ab\033l\x05" "cd\r\ne"},
+        {"a carriage return among them starts the count again",
+         [] { printerWrite("abc"); printerSend("x\r\n"); printerWrite("defgh"); }, "abcx\r\ndefg\r\nh"},
     };
     for (const BytesCase& c : cases) {
         printer.startAgain();
