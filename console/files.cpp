@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "console/file_names.h"
+#include "console/link_target.h"
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/service_error.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::size_t BUFFER_SIZE = 512;
 // Links followed at most, as the kernel does, before a name counts as a loop.
-constexpr int MOST_LINKS = 40;
 
 enum class ChannelMode { Closed, Writing, Reading };
 
@@ -77,18 +77,9 @@ void putBytes(std::string_view bytes) {
 
 // The file a name stands for once its symbolic links are followed: saving
 // replaces that file and leaves the links as they are.
-std::string followLinks(std::string path) {
-    for (int links = 0; links < MOST_LINKS; ++links) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-        std::array<char, PATH_MAX> target{};
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
-        if (length < 0) return path;
-        const std::string linked(target.data(), static_cast<std::size_t>(length));
-        const bool relative = !linked.empty() && linked[0] != '/' && path.find('/') != std::string::npos;
-        path = relative ? directoryOf(path) + "/" + linked : linked;
-    }
-    failFromErrno(ELOOP, FileOperation::Writing, path, "opening a file for writing");
+std::string linkTarget(std::string path) {
+    if (followLinks(path) != 0) failFromErrno(ELOOP, FileOperation::Writing, path, "opening a file for writing");
+    return path;
 }
 
 // The permission bits a new file gets from the process's umask.
@@ -204,7 +195,7 @@ void openForWriting(std::string_view name) {
     closeAllFiles();
     constexpr std::string_view where = "opening a file for writing";
     checkFileName(name, NameUse::OpenFile, where);
-    const std::string path = followLinks(diskName(name));
+    const std::string path = linkTarget(diskName(name));
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) failFromErrno(errno, FileOperation::Writing, path, where);

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "console/ending_signals.h"
+#include "console/link_target.h"
 #include "pdf/command_line.h"
 
 namespace {
@@ -24,7 +25,6 @@ namespace {
 constexpr int LAST_OUTPUT_NUMBER = 999999;
 
 // Links followed at most, as the kernel does, before a name counts as a loop.
-constexpr int MOST_LINKS = 40;
 
 // The real-time signals, read once as the program is loaded, before the
 // handler is installed: it may not ask the C library.
@@ -90,19 +90,10 @@ std::string directoryOf(const std::string& path) {
 // The file a name stands for once its symbolic links are followed, as a
 // saved form's are: the PDF replaces that file, or is made where a link
 // that names no file yet points, and the links stay as they are.
-std::string followLinks(const std::string& name) {
+std::string linkTarget(const std::string& name) {
     std::string path = name;
-    for (int links = 0; links < MOST_LINKS; ++links) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-        std::array<char, PATH_MAX> target{};
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
-        if (length < 0) return path;
-        const std::string linked(target.data(), static_cast<std::size_t>(length));
-        const bool relative = !linked.empty() && linked[0] != '/' && path.find('/') != std::string::npos;
-        path = relative ? directoryOf(path) + "/" + linked : linked;
-    }
-    throw failure(name, ELOOP);
+    if (followLinks(path) != 0) throw failure(name, ELOOP);
+    return path;
 }
 
 // Claims the first free name of the pattern by creating it, empty.
@@ -175,7 +166,7 @@ OutputFile createOutputFile(std::string_view pattern) {
             if (output.descriptor < 0) throw failure(output.name, errno);
             return output;
         }
-        output.target = followLinks(output.name);
+        output.target = linkTarget(output.name);
     }
     startNewFile(output);
     return output;

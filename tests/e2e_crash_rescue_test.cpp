@@ -69,22 +69,6 @@ protected:
     rlimit savedCoreLimit{};
 };
 
-// The form file of a blank form holding the box of drawBox.
-std::string boxFormBytes() {
-    std::string bytes;
-    for (int n = 1; n <= 55; ++n) {
-        std::string line(80, ' ');
-        if (n == 2 || n == 4) {
-            line.replace(2, 8, std::string(8, static_cast<char>(196)));
-            line[2] = static_cast<char>(n == 2 ? 218 : 192);
-            line[9] = static_cast<char>(n == 2 ? 191 : 217);
-        } else if (n == 3) {
-            line[2] = line[9] = static_cast<char>(179);
-        }
-        bytes += line + "\r\n";
-    }
-    return bytes;
-}
 
 class DeadlySignal : public CrashRescue, public ::testing::WithParamInterface<int> {};
 

@@ -43,3 +43,20 @@ inline void drawBox(PtyTerminal& term, int messageRow = 25) {
     term.send("\r");
     ASSERT_TRUE(term.waitForText(messageRow, MAIN_MENU));
 }
+
+// The form file of a blank form holding the box of drawBox.
+inline std::string boxFormBytes() {
+    std::string bytes;
+    for (int n = 1; n <= 55; ++n) {
+        std::string line(80, ' ');
+        if (n == 2 || n == 4) {
+            line.replace(2, 8, std::string(8, static_cast<char>(196)));
+            line[2] = static_cast<char>(n == 2 ? 218 : 192);
+            line[9] = static_cast<char>(n == 2 ? 191 : 217);
+        } else if (n == 3) {
+            line[2] = line[9] = static_cast<char>(179);
+        }
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
