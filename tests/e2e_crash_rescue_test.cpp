@@ -69,7 +69,6 @@ protected:
     rlimit savedCoreLimit{};
 };
 
-
 class DeadlySignal : public CrashRescue, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DeadlySignal, RescuesTheEditedFormRestoresTheTerminalAndStillEndsTheProcess) {

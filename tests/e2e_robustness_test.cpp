@@ -52,7 +52,6 @@ protected:
         ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     }
 
-
     // An edited form, then a print job to a command that takes nothing,
     // ignores termination and hangup, and writes its process number into
     // printer.pid beside the working directory; the editor would wait 30
