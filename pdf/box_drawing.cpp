@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -216,6 +217,107 @@ void mergeRows(std::vector<Rectangle>& rectangles) {
     }
 }
 
+// A rectangle's place among the pieces of one size that line up along a row
+// (or a column, transposed): the row, the size and where it starts.
+struct BandPiece {
+    long long across;  // the top of a row, the left of a column
+    long long thickness;
+    long long length;
+    double start;
+    std::size_t index;
+};
+
+using BandKey = std::tuple<long long, long long, long long>;
+
+BandKey bandOf(const BandPiece& piece) { return {piece.across, piece.thickness, piece.length}; }
+
+// The pieces of every rectangle along rows (or, transposed, along columns),
+// sorted by band and by start.
+std::vector<BandPiece> bandPieces(const std::vector<Rectangle>& rectangles, bool columns) {
+    std::vector<BandPiece> pieces;
+    pieces.reserve(rectangles.size());
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        const Rectangle r = columns ? transposed(rectangles[i]) : rectangles[i];
+        pieces.push_back({edgeKey(r.top), edgeKey(r.height), edgeKey(r.width), r.left, i});
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const BandPiece& a, const BandPiece& b) {
+        return std::tie(a.across, a.thickness, a.length, a.start) < std::tie(b.across, b.thickness, b.length, b.start);
+    });
+    return pieces;
+}
+
+// How many pieces share each piece's band, by the index of its rectangle.
+std::vector<std::size_t> bandSizes(const std::vector<BandPiece>& pieces) {
+    std::vector<std::size_t> sizes(pieces.size(), 0);
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t end = first + 1;
+        while (end < pieces.size() && bandOf(pieces[end]) == bandOf(pieces[first])) ++end;
+        for (std::size_t i = first; i < end; ++i) sizes[pieces[i].index] = end - first;
+        first = end;
+    }
+    return sizes;
+}
+
+// Collects the strokes by their width and dashes, each set in the order it
+// first came.
+struct StrokeSets {
+    std::map<std::vector<long long>, std::size_t> byKey;
+    std::vector<StrokeSet> sets;
+
+    void add(double width, const std::vector<double>& dashes, const BoxStroke& stroke) {
+        std::vector<long long> key{edgeKey(width)};
+        for (const double dash : dashes) key.push_back(edgeKey(dash));
+        const auto [at, added] = byKey.try_emplace(std::move(key), sets.size());
+        if (added) sets.push_back({width, dashes, {}});
+        sets[at->second].strokes.push_back(stroke);
+    }
+};
+
+// A rectangle as a stroke along its length.
+void addSingle(StrokeSets& out, const Rectangle& r) {
+    if (r.width >= r.height) {
+        const double y = r.top + r.height / 2;
+        out.add(r.height, {}, {r.left, y, r.left + r.width, y});
+    } else {
+        const double x = r.left + r.width / 2;
+        out.add(r.width, {}, {x, r.top, x, r.top + r.height});
+    }
+}
+
+// The pieces of one band, those that `taken` gives it, as one stroke dashed
+// over the blanks between them; pieces that touch or overlap ink as one.
+void addBand(StrokeSets& out, const std::vector<Rectangle>& rectangles, const std::vector<const BandPiece*>& band,
+             bool columns) {
+    if (band.size() == 1) {
+        addSingle(out, rectangles[band[0]->index]);
+        return;
+    }
+    const Rectangle first = columns ? transposed(rectangles[band[0]->index]) : rectangles[band[0]->index];
+    std::vector<double> dashes;
+    double inkedTo = first.left + first.width;
+    dashes.push_back(first.width);
+    for (std::size_t i = 1; i < band.size(); ++i) {
+        const Rectangle r = columns ? transposed(rectangles[band[i]->index]) : rectangles[band[i]->index];
+        if (r.left <= inkedTo + TOUCHING) {
+            dashes.back() += std::max(0.0, r.left + r.width - inkedTo);
+        } else {
+            dashes.push_back(r.left - inkedTo);
+            dashes.push_back(r.width);
+        }
+        inkedTo = std::max(inkedTo, r.left + r.width);
+    }
+    // A blank after the last inked part, so that the stroke never begins the
+    // pattern again at its end.
+    dashes.push_back(first.width);
+    const double middle = first.top + first.height / 2;
+    if (dashes.size() == 2) dashes.clear();
+    if (columns) {
+        out.add(first.height, dashes, {middle, first.left, middle, inkedTo});
+    } else {
+        out.add(first.height, dashes, {first.left, middle, inkedTo, middle});
+    }
+}
+
 }  // namespace
 
 bool isDrawnAsShapes(int code) { return code >= FIRST_SHAPE && code <= LAST_SHAPE; }
@@ -260,4 +362,31 @@ void mergeRectangles(std::vector<Rectangle>& rectangles) {
     for (Rectangle& r : rectangles) r = transposed(r);
     mergeRows(rectangles);
     for (Rectangle& r : rectangles) r = transposed(r);
+}
+
+std::vector<StrokeSet> strokesOf(const std::vector<Rectangle>& rectangles) {
+    const std::vector<BandPiece> rows = bandPieces(rectangles, false);
+    const std::vector<BandPiece> columns = bandPieces(rectangles, true);
+    const std::vector<std::size_t> rowSizes = bandSizes(rows);
+    const std::vector<std::size_t> columnSizes = bandSizes(columns);
+    // Each rectangle goes into the larger of its row and its column; one
+    // alone in both is a stroke of its own.
+    const auto inRow = [&](std::size_t index) { return rowSizes[index] >= columnSizes[index]; };
+    StrokeSets out;
+    for (const bool alongColumns : {false, true}) {
+        const std::vector<BandPiece>& pieces = alongColumns ? columns : rows;
+        std::vector<const BandPiece*> band;
+        const auto flush = [&] {
+            if (!band.empty()) addBand(out, rectangles, band, alongColumns);
+            band.clear();
+        };
+        for (const BandPiece& piece : pieces) {
+            const bool mine = inRow(piece.index) != alongColumns;
+            if (!mine) continue;
+            if (!band.empty() && bandOf(*band.back()) != bandOf(piece)) flush();
+            band.push_back(&piece);
+        }
+        flush();
+    }
+    return std::move(out.sets);
 }

@@ -319,12 +319,23 @@ void collectShapes(PdfDocument& document, const PrintedPage& page) {
     }
 }
 
-void fillRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
+// Inks the rectangles, merged, as strokes: a set of strokes of one width and
+// dash pattern is one path.
+void strokeRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
     if (rectangles.empty()) return;
     mergeRectangles(rectangles);
-    cairo_new_path(context);
-    for (const Rectangle& r : rectangles) cairo_rectangle(context, r.left, r.top, r.width, r.height);
-    cairo_fill(context);
+    cairo_set_line_cap(context, CAIRO_LINE_CAP_BUTT);
+    for (const StrokeSet& set : strokesOf(rectangles)) {
+        cairo_new_path(context);
+        for (const BoxStroke& stroke : set.strokes) {
+            cairo_move_to(context, stroke.startX, stroke.startY);
+            cairo_line_to(context, stroke.endX, stroke.endY);
+        }
+        cairo_set_line_width(context, set.width);
+        cairo_set_dash(context, set.dashes.data(), static_cast<int>(set.dashes.size()), 0);
+        cairo_stroke(context);
+    }
+    cairo_set_dash(context, nullptr, 0, 0);
 }
 
 void drawShapes(PdfDocument& document, const PrintedPage& page) {
@@ -332,10 +343,10 @@ void drawShapes(PdfDocument& document, const PrintedPage& page) {
     cairo_t* context = document.context;
     for (int level = 0; level < SHADE_LEVELS; ++level) {
         cairo_set_source_rgba(context, 0, 0, 0, shadeInk(level));
-        fillRectangles(context, document.shades[level]);
+        strokeRectangles(context, document.shades[level]);
     }
     cairo_set_source_rgb(context, 0, 0, 0);
-    fillRectangles(context, document.solid);
+    strokeRectangles(context, document.solid);
 }
 
 void releaseFaces(PdfDocument& document) {
