@@ -366,7 +366,9 @@ PageFrame pageFrame(PaperSize paper, bool fit) {
     const double room = paper.width - 2 * margin;
     const double scale =
         std::min({1.0, room / (paper.width - left), (paper.height - 2 * margin) / (paper.height - top)});
-    return {margin + (room - scale * (paper.width - left)) / 2, margin, scale};
+    // The form, not the head's reach past its last column, sits in the
+    // middle of the sheet.
+    return {(paper.width - scale * FORM_WIDTH_INCHES * POINTS_PER_INCH) / 2, margin, scale};
 }
 
 void openPdf(PdfDocument& document, PaperSize paper, bool fit, const std::string& creator) {

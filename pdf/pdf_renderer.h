@@ -32,8 +32,9 @@ struct PageFrame {
 };
 
 // The frame of every page on the paper: the head where the interpreter puts
-// it, or with `fit` the head's whole printable area scaled down to leave
-// 0.25 in on every side of the sheet, centred across it.
+// it, or with `fit` scaled down so that the head's whole printable area
+// would fit 0.25 in inside every edge of the sheet, 0.25 in from the top,
+// with the form's 80 columns at 10 cpi centred across the sheet.
 PageFrame pageFrame(PaperSize paper, bool fit);
 
 // A PDF being written to a file descriptor. The file stays untouched until

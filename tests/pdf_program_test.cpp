@@ -963,7 +963,7 @@ InkBox inkBox(const Raster& r) {
     return {inkColumns(r, all, {0, r.height - 1}), rows};
 }
 
-TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitLeavesAQuarterInchOnEverySide) {
+TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitCentresTheFormAQuarterInchInside) {
     const std::string job = printJob(frameForm(), Pitch::Ten);
     // A4 at 10 cpi: the frame's sides alike, at least 0.1 in from the edges.
     ASSERT_EQ(render({"--paper=a4", "-o", scratch.file("a4.pdf")}, job).status, 0);
@@ -990,6 +990,10 @@ TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitLeavesAQuarterInchOnEverySide)
         EXPECT_LE(box.columns.last, page.pixels(c.width - 0.25)) << c.paper;
         EXPECT_GE(box.rows.first, page.pixels(0.25)) << c.paper;
         EXPECT_LE(box.rows.last, page.pixels(c.height - 0.25)) << c.paper;
+        // The form's sides lie as far from the sheet's edges, within 0.01 in.
+        const Raster strip = rasterize(scratch.file("fit.pdf"), 600, {1, 0, 0, c.width, 1.0});
+        const InkBox sides = inkBox(strip);
+        EXPECT_NEAR(sides.columns.first, strip.width - 1 - sides.columns.last, strip.pixels(0.01)) << c.paper;
     }
 }
 
