@@ -161,12 +161,15 @@ constexpr double TOUCHING = 1e-4;
 // reached by two sums compares equal.
 long long edgeKey(double points) { return static_cast<long long>(std::floor(points * (10 / TOUCHING) + 0.5)); }
 
+// Whether two edges, or two sizes, are the same but for rounding.
+bool sameEdge(double a, double b) { return std::abs(a - b) < TOUCHING / 10; }
+
 Rectangle transposed(const Rectangle& r) { return {r.top, r.left, r.height, r.width}; }
 
 // Whether b continues a along its row, touching or overlapping it, and if
 // so makes a their union.
 bool joinedInRow(Rectangle& a, const Rectangle& b) {
-    if (edgeKey(a.top) != edgeKey(b.top) || edgeKey(a.height) != edgeKey(b.height)) return false;
+    if (!sameEdge(a.top, b.top) || !sameEdge(a.height, b.height)) return false;
     const double right = a.left + a.width;
     if (b.left > right + TOUCHING || b.left + b.width < a.left - TOUCHING) return false;
     const double left = std::min(a.left, b.left);
@@ -175,31 +178,37 @@ bool joinedInRow(Rectangle& a, const Rectangle& b) {
     return true;
 }
 
-// Joins each rectangle to the one before it where it continues it, along a
-// row or a column: cells come in the order of the page, so a line drawn
-// across many of them mostly joins here, before any sorting.
+// How many of the rectangles kept last a rectangle may join before any
+// sorting: more than a cell of double lines gives, so that each of its
+// strokes meets the same stroke of the cell before.
+constexpr std::size_t JOINED_BEHIND = 8;
+
+// Joins each rectangle to one of the few before it where it continues it,
+// along a row or a column: cells come in the order of the page, so a line
+// drawn across many of them mostly joins here, before any sorting.
 void joinNeighbours(std::vector<Rectangle>& rectangles) {
     std::size_t kept = 0;
     for (const Rectangle& r : rectangles) {
-        if (kept > 0) {
-            Rectangle& last = rectangles[kept - 1];
-            if (joinedInRow(last, r)) continue;
-            Rectangle across = transposed(last);
-            if (joinedInRow(across, transposed(r))) {
-                last = transposed(across);
-                continue;
-            }
+        bool joined = false;
+        for (std::size_t back = 1; back <= std::min(kept, JOINED_BEHIND) && !joined; ++back) {
+            Rectangle& earlier = rectangles[kept - back];
+            joined = joinedInRow(earlier, r);
+            if (joined) break;
+            Rectangle across = transposed(earlier);
+            joined = joinedInRow(across, transposed(r));
+            if (joined) earlier = transposed(across);
         }
-        rectangles[kept++] = r;
+        if (!joined) rectangles[kept++] = r;
     }
     rectangles.resize(kept);
 }
 
-// A rectangle with the keys of the row it lies in.
+// A rectangle by the keys of the row it lies in and where it starts.
 struct RowPiece {
     long long top;
     long long height;
-    Rectangle r;
+    double left;
+    std::size_t index;
 };
 
 // Joins the rectangles of the same top and height that touch or overlap
@@ -207,14 +216,22 @@ struct RowPiece {
 void mergeRows(std::vector<Rectangle>& rectangles) {
     std::vector<RowPiece> pieces;
     pieces.reserve(rectangles.size());
-    for (const Rectangle& r : rectangles) pieces.push_back({edgeKey(r.top), edgeKey(r.height), r});
-    std::sort(pieces.begin(), pieces.end(), [](const RowPiece& a, const RowPiece& b) {
-        return std::tie(a.top, a.height, a.r.left) < std::tie(b.top, b.height, b.r.left);
-    });
-    rectangles.clear();
-    for (const RowPiece& piece : pieces) {
-        if (rectangles.empty() || !joinedInRow(rectangles.back(), piece.r)) rectangles.push_back(piece.r);
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        const Rectangle& r = rectangles[i];
+        pieces.push_back({edgeKey(r.top), edgeKey(r.height), r.left, i});
     }
+    std::sort(pieces.begin(), pieces.end(), [](const RowPiece& a, const RowPiece& b) {
+        if (a.top != b.top) return a.top < b.top;
+        if (a.height != b.height) return a.height < b.height;
+        return a.left < b.left;
+    });
+    std::vector<Rectangle> merged;
+    merged.reserve(rectangles.size());
+    for (const RowPiece& piece : pieces) {
+        const Rectangle& r = rectangles[piece.index];
+        if (merged.empty() || !joinedInRow(merged.back(), r)) merged.push_back(r);
+    }
+    rectangles = std::move(merged);
 }
 
 // A rectangle's place among the pieces of one size that line up along a row

@@ -163,7 +163,8 @@ void failWriting(const PdfDocument& document, cairo_status_t status) {
 // stream it compresses on the way, say), so a write error of our own counts
 // whatever the status says.
 void checkStatus(const PdfDocument& document) {
-    const cairo_status_t status = cairo_surface_status(document.surface);
+    cairo_status_t status = cairo_surface_status(document.surface);
+    if (status == CAIRO_STATUS_SUCCESS && document.context != nullptr) status = cairo_status(document.context);
     if (status != CAIRO_STATUS_SUCCESS || document.writeError != 0) failWriting(document, status);
 }
 
@@ -285,36 +286,40 @@ void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const
 
 // Every character of the page into the text, a line at a time in the order
 // the head printed them, blanks included, so that a copied line keeps its
-// words in order and its columns.
+// words in order and its columns; but the blanks after a line's last
+// character with ink or text are left out, as they show nothing and copy
+// out as nothing, and a form's empty lines cost nothing.
 void drawText(PdfDocument& document, const PrintedPage& page) {
     cairo_t* context = document.context;
     cairo_set_source_rgb(context, 0, 0, 0);
     TextRun run;
-    double line = -1;
-    for (const PlacedCharacter& character : page.characters) {
-        if (character.line != line) {
-            flushRun(context, run);
-            run.face = nullptr;
-            line = character.line;
+    const std::vector<PlacedCharacter>& characters = page.characters;
+    for (std::size_t first = 0; first < characters.size();) {
+        std::size_t end = first + 1;
+        std::size_t shown = characters[first].code == ' ' ? first : end;
+        for (; end < characters.size() && characters[end].line == characters[first].line; ++end) {
+            if (characters[end].code != ' ') shown = end + 1;
         }
-        addToRun(context, run, document, character);
+        for (std::size_t i = first; i < shown; ++i) addToRun(context, run, document, characters[i]);
+        flushRun(context, run);
+        run.face = nullptr;
+        first = end;
     }
-    flushRun(context, run);
 }
 
-// The rectangles of the page's shapes and underlines, each shade apart.
-void collectShapes(PdfDocument& document, const PrintedPage& page) {
-    document.solid.clear();
-    for (std::vector<Rectangle>& shade : document.shades) shade.clear();
+// The page's shapes and the rectangles of its underlines.
+void collectMarks(PdfDocument& document, const PrintedPage& page) {
+    document.marks.clear();
+    document.underlines.clear();
     for (const PlacedCharacter& character : page.characters) {
+        if (!isDrawnAsShapes(character.code) && !character.underline) continue;
         const Rectangle cell = cellOf(character);
-        const double stroke = character.bold ? BOLD_STROKE : STROKE;
-        const int level = shadeLevel(character.code);
-        addBoxRectangles(level >= 0 ? document.shades[level] : document.solid, character.code, cell, stroke);
+        if (isDrawnAsShapes(character.code)) document.marks.push_back({cell, character.code, character.bold});
         if (character.underline) {
+            const double stroke = character.bold ? BOLD_STROKE : STROKE;
             const CellType type = cellType(document, cell);
             const double y = type.top + type.ascent + UNDERLINE_DROP * textHeight(cell);
-            document.solid.push_back({cell.left, y - stroke / 2, cell.width, stroke});
+            document.underlines.push_back({cell.left, y - stroke / 2, cell.width, stroke});
         }
     }
 }
@@ -338,15 +343,86 @@ void strokeRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
     cairo_set_dash(context, nullptr, 0, 0);
 }
 
-void drawShapes(PdfDocument& document, const PrintedPage& page) {
-    collectShapes(document, page);
-    cairo_t* context = document.context;
+void applyFrame(cairo_t* context, const PageFrame& frame) {
+    cairo_translate(context, frame.left, frame.top);
+    cairo_scale(context, frame.scale, frame.scale);
+}
+
+// Draws the shapes of the marks in the frame: each shade, then the lines and
+// blocks.
+void inkShapes(cairo_t* context, PdfDocument& document) {
+    document.solid.clear();
+    for (std::vector<Rectangle>& shade : document.shades) shade.clear();
+    for (const ShapeMark& mark : document.marks) {
+        const int level = shadeLevel(mark.code);
+        addBoxRectangles(level >= 0 ? document.shades[level] : document.solid, mark.code, mark.cell,
+                         mark.bold ? BOLD_STROKE : STROKE);
+    }
+    cairo_save(context);
+    applyFrame(context, document.frame);
     for (int level = 0; level < SHADE_LEVELS; ++level) {
         cairo_set_source_rgba(context, 0, 0, 0, shadeInk(level));
         strokeRectangles(context, document.shades[level]);
     }
     cairo_set_source_rgb(context, 0, 0, 0);
     strokeRectangles(context, document.solid);
+    cairo_restore(context);
+}
+
+// The page's shapes recorded on a sheet, to be placed as one form.
+cairo_surface_t* recordShapes(PdfDocument& document) {
+    const cairo_rectangle_t sheet{0, 0, document.paper.width, document.paper.height};
+    cairo_surface_t* form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &sheet);
+    cairo_t* context = cairo_create(form);
+    inkShapes(context, document);
+    cairo_destroy(context);
+    return form;
+}
+
+// The form of the page's shapes when an earlier page among the last few had
+// the same ones, made now if it is the second; null when no page had them.
+// The page's shapes become the latest kept.
+cairo_surface_t* sharedForm(PdfDocument& document) {
+    std::vector<SharedShapes>& shared = document.shared;
+    auto found = std::find_if(shared.begin(), shared.end(),
+                              [&](const SharedShapes& kept) { return kept.marks == document.marks; });
+    if (found == shared.end()) {
+        if (shared.size() == SHARED_SHAPES_KEPT) {
+            if (shared.back().form != nullptr) cairo_surface_destroy(shared.back().form);
+            shared.pop_back();
+        }
+        shared.insert(shared.begin(), SharedShapes{document.marks, nullptr});
+        return nullptr;
+    }
+    if (found->form == nullptr) found->form = recordShapes(document);
+    std::rotate(shared.begin(), found, found + 1);
+    return shared.front().form;
+}
+
+void releaseShared(PdfDocument& document) {
+    for (SharedShapes& kept : document.shared) {
+        if (kept.form != nullptr) cairo_surface_destroy(kept.form);
+    }
+    document.shared.clear();
+}
+
+// The shapes and the underlines of the page; the shapes as the form that
+// pages with the same shapes share, where an earlier page had them.
+void drawShapes(PdfDocument& document, const PrintedPage& page) {
+    cairo_t* context = document.context;
+    collectMarks(document, page);
+    cairo_surface_t* form = document.shareShapes && !document.marks.empty() ? sharedForm(document) : nullptr;
+    if (form != nullptr) {
+        cairo_set_source_surface(context, form, 0, 0);
+        cairo_paint(context);
+    } else {
+        inkShapes(context, document);
+    }
+    cairo_save(context);
+    applyFrame(context, document.frame);
+    cairo_set_source_rgb(context, 0, 0, 0);
+    strokeRectangles(context, document.underlines);
+    cairo_restore(context);
 }
 
 void releaseFaces(PdfDocument& document) {
@@ -388,11 +464,10 @@ void drawPage(PdfDocument& document, const PrintedPage& page) {
     if (document.surface == nullptr) startSurface(document);
     cairo_t* context = document.context;
     cairo_save(context);
-    cairo_translate(context, document.frame.left, document.frame.top);
-    cairo_scale(context, document.frame.scale, document.frame.scale);
+    applyFrame(context, document.frame);
     drawText(document, page);
-    drawShapes(document, page);
     cairo_restore(context);
+    drawShapes(document, page);
     cairo_show_page(context);
     ++document.pages;
     checkStatus(document);
@@ -407,10 +482,12 @@ void closePdf(PdfDocument& document) {
         cairo_surface_destroy(document.surface);
         document.surface = nullptr;
         if (status != CAIRO_STATUS_SUCCESS || document.writeError != 0) {
+            releaseShared(document);
             releaseFaces(document);
             failWriting(document, status);
         }
     }
+    releaseShared(document);
     releaseFaces(document);
 }
 
@@ -422,5 +499,6 @@ void discardPdf(PdfDocument& document) {
     if (document.surface != nullptr) cairo_surface_destroy(document.surface);
     document.context = nullptr;
     document.surface = nullptr;
+    releaseShared(document);
     releaseFaces(document);
 }
