@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -178,6 +179,25 @@ bool joinedInRow(Rectangle& a, const Rectangle& b) {
     return true;
 }
 
+// Joins the arms of one cell, from `first` on, that continue one another:
+// the left and the right arm of a line across, the upper and the lower of a
+// line down. Fewer pieces leave less to merge.
+void joinInCell(std::vector<Rectangle>& out, std::size_t first) {
+    std::size_t kept = first;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        bool joined = false;
+        for (std::size_t j = first; j < kept && !joined; ++j) {
+            joined = joinedInRow(out[j], out[i]);
+            if (joined) break;
+            Rectangle across = transposed(out[j]);
+            joined = joinedInRow(across, transposed(out[i]));
+            if (joined) out[j] = transposed(across);
+        }
+        if (!joined) out[kept++] = out[i];
+    }
+    out.resize(kept);
+}
+
 // How many of the rectangles kept last a rectangle may join before any
 // sorting: more than a cell of double lines gives, so that each of its
 // strokes meets the same stroke of the cell before.
@@ -203,10 +223,18 @@ void joinNeighbours(std::vector<Rectangle>& rectangles) {
     rectangles.resize(kept);
 }
 
-// A rectangle by the keys of the row it lies in and where it starts.
+// The row of a rectangle, its top and its height, as one number. Rows are
+// only told apart by it, never ordered, and both edges lie well within the
+// 32 bits that each keeps (21,000 points either way); rectangles that
+// joinedInRow would not join are never joined whatever their keys.
+std::uint64_t rowKey(const Rectangle& r) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(edgeKey(r.top))) << 32 |
+           static_cast<std::uint32_t>(edgeKey(r.height));
+}
+
+// A rectangle by the key of the row it lies in and where it starts.
 struct RowPiece {
-    long long top;
-    long long height;
+    std::uint64_t row;
     double left;
     std::size_t index;
 };
@@ -216,14 +244,9 @@ struct RowPiece {
 void mergeRows(std::vector<Rectangle>& rectangles) {
     std::vector<RowPiece> pieces;
     pieces.reserve(rectangles.size());
-    for (std::size_t i = 0; i < rectangles.size(); ++i) {
-        const Rectangle& r = rectangles[i];
-        pieces.push_back({edgeKey(r.top), edgeKey(r.height), r.left, i});
-    }
+    for (std::size_t i = 0; i < rectangles.size(); ++i) pieces.push_back({rowKey(rectangles[i]), rectangles[i].left, i});
     std::sort(pieces.begin(), pieces.end(), [](const RowPiece& a, const RowPiece& b) {
-        if (a.top != b.top) return a.top < b.top;
-        if (a.height != b.height) return a.height < b.height;
-        return a.left < b.left;
+        return a.row != b.row ? a.row < b.row : a.left < b.left;
     });
     std::vector<Rectangle> merged;
     merged.reserve(rectangles.size());
@@ -366,10 +389,12 @@ void addBoxRectangles(std::vector<Rectangle>& out, int code, const Rectangle& ce
             stroke,
         };
         const BoxArms& arms = BOX_ARMS[code - FIRST_BOX];
+        const std::size_t first = out.size();
         addHorizontalArm(out, frame, arms, false);
         addHorizontalArm(out, frame, arms, true);
         addVerticalArm(out, frame, arms, false);
         addVerticalArm(out, frame, arms, true);
+        joinInCell(out, first);
     }
 }
 
