@@ -944,6 +944,81 @@ TEST_F(PdfPageTest, EachShadeIsEvenWithoutSeamsInPopplerAndInCairo) {
     }
 }
 
+// The densest drawing a form has: a junction in every cell of every other
+// line, a line down every third column between them, and the four shades in
+// turn on every fifth line. Each variant takes another junction and moves
+// the columns and the shades, so that no page draws what another does.
+Form denseForm(int variant) {
+    const std::string junctions = "\xc5\xce\xd8\xd7\xc2\xc1\xcb\xca\xc3\xb4\xcc\xb9\xcf\xd1";
+    const std::string shades = "\xb0\xb1\xb2\xdb";
+    Form form;
+    for (int line = 1; line <= 55; ++line) {
+        std::string text(80, ' ');
+        for (int column = 0; column < 80; ++column) {
+            if (line % 5 == 0) {
+                text[column] = shades[static_cast<std::size_t>(column + variant) % shades.size()];
+            } else if (line % 2 == 1) {
+                text[column] = junctions[static_cast<std::size_t>(variant) % junctions.size()];
+            } else if ((column + variant) % 3 == 0) {
+                text[column] = '\xb3';
+            }
+        }
+        form.put(line, 1, text);
+    }
+    return form;
+}
+
+TEST_F(PdfPageTest, ADensePageAddsLittleToAPdfOfPagesThatAllDrawOtherwise) {
+    std::string ten;
+    for (int variant = 0; variant < 10; ++variant) ten += printJob(denseForm(variant), Pitch::Ten);
+    const std::string eleven = ten + printJob(denseForm(10), Pitch::Ten);
+    const auto pdfBytes = [&](const std::string& stream, const std::string& pdf) {
+        EXPECT_EQ(render({"-o", pdf}, stream).status, 0);
+        return readBytes(pdf).size();
+    };
+    const std::size_t tenBytes = pdfBytes(ten, scratch.file("ten.pdf"));
+    const std::size_t elevenBytes = pdfBytes(eleven, scratch.file("eleven.pdf"));
+    EXPECT_NE(run({"pdfinfo", scratch.file("eleven.pdf")}).out.find("Pages:           11\n"), std::string::npos);
+    EXPECT_LE(elevenBytes - tenBytes, 8000u) << tenBytes << " bytes for ten pages, " << elevenBytes << " for eleven";
+    // Every page of the ten is drawn on its own: none places a form.
+    const std::string bytes = readBytes(scratch.file("ten.pdf"));
+    EXPECT_EQ(bytes.find("/Subtype /Form"), std::string::npos);
+}
+
+// How often the text stands in the bytes.
+std::size_t occurrences(const std::string& bytes, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(PdfPageTest, PagesThatShareTheirBoxesStoreThemOnceAndDrawThemAlike) {
+    // A merge: the test form with another record on each page, below the
+    // boxes; then the same pages alone, one to a PDF.
+    std::string merge;
+    for (int record = 1; record <= 3; ++record) {
+        Form form = testForm();
+        form.put(20, 5, "Record " + std::to_string(record));
+        merge += printJob(form, Pitch::Ten);
+    }
+    ASSERT_EQ(render({"-o", scratch.file("merge.pdf")}, merge).status, 0);
+    const std::string bytes = readBytes(scratch.file("merge.pdf"));
+    EXPECT_EQ(occurrences(bytes, "/Subtype /Form"), 1u) << "the boxes are stored once";
+    EXPECT_NE(run({"pdftotext", "-f", "3", "-l", "3", scratch.file("merge.pdf"), "-"}).out.find("Record 3"),
+              std::string::npos);
+    // The boxes of every page look alike, to the pixel as cairo draws them.
+    const Area boxes{1, 0, lineInches(1), 8.5, lineInches(13) - lineInches(1)};
+    const Raster first = rasterize(scratch.file("merge.pdf"), 150, boxes, Rasterizer::Cairo);
+    for (int page = 2; page <= 3; ++page) {
+        Area area = boxes;
+        area.page = page;
+        EXPECT_EQ(rasterize(scratch.file("merge.pdf"), 150, area, Rasterizer::Cairo).grey, first.grey) << page;
+    }
+    // A page that no other shares draws its boxes itself.
+    ASSERT_EQ(render({"-o", scratch.file("one.pdf")}, printJob(testForm(), Pitch::Ten)).status, 0);
+    EXPECT_EQ(occurrences(readBytes(scratch.file("one.pdf")), "/Subtype /Form"), 0u);
+}
+
 // A frame round the whole form: its 80 columns and 55 lines.
 Form frameForm() {
     Form form;
