@@ -343,13 +343,8 @@ void strokeRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
     cairo_set_dash(context, nullptr, 0, 0);
 }
 
-void applyFrame(cairo_t* context, const PageFrame& frame) {
-    cairo_translate(context, frame.left, frame.top);
-    cairo_scale(context, frame.scale, frame.scale);
-}
-
-// Draws the shapes of the marks in the frame: each shade, then the lines and
-// blocks.
+// Draws the shapes of the marks, in the head's points: each shade, then the
+// lines and blocks.
 void inkShapes(cairo_t* context, PdfDocument& document) {
     document.solid.clear();
     for (std::vector<Rectangle>& shade : document.shades) shade.clear();
@@ -358,20 +353,20 @@ void inkShapes(cairo_t* context, PdfDocument& document) {
         addBoxRectangles(level >= 0 ? document.shades[level] : document.solid, mark.code, mark.cell,
                          mark.bold ? BOLD_STROKE : STROKE);
     }
-    cairo_save(context);
-    applyFrame(context, document.frame);
     for (int level = 0; level < SHADE_LEVELS; ++level) {
         cairo_set_source_rgba(context, 0, 0, 0, shadeInk(level));
         strokeRectangles(context, document.shades[level]);
     }
     cairo_set_source_rgb(context, 0, 0, 0);
     strokeRectangles(context, document.solid);
-    cairo_restore(context);
 }
 
-// The page's shapes recorded on a sheet, to be placed as one form.
+// The page's shapes recorded over the whole sheet, in the head's points,
+// to be placed as one form in the page's frame.
 cairo_surface_t* recordShapes(PdfDocument& document) {
-    const cairo_rectangle_t sheet{0, 0, document.paper.width, document.paper.height};
+    const PageFrame& frame = document.frame;
+    const cairo_rectangle_t sheet{-frame.left / frame.scale, -frame.top / frame.scale,
+                                  document.paper.width / frame.scale, document.paper.height / frame.scale};
     cairo_surface_t* form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &sheet);
     cairo_t* context = cairo_create(form);
     inkShapes(context, document);
@@ -379,50 +374,43 @@ cairo_surface_t* recordShapes(PdfDocument& document) {
     return form;
 }
 
-// The form of the page's shapes when an earlier page among the last few had
-// the same ones, made now if it is the second; null when no page had them.
-// The page's shapes become the latest kept.
-cairo_surface_t* sharedForm(PdfDocument& document) {
+// The form of the page's shapes: the one an earlier page among the last few
+// made of the same shapes, or a new one, kept as the latest.
+cairo_surface_t* formOfShapes(PdfDocument& document) {
     std::vector<SharedShapes>& shared = document.shared;
     auto found = std::find_if(shared.begin(), shared.end(),
                               [&](const SharedShapes& kept) { return kept.marks == document.marks; });
-    if (found == shared.end()) {
-        if (shared.size() == SHARED_SHAPES_KEPT) {
-            if (shared.back().form != nullptr) cairo_surface_destroy(shared.back().form);
-            shared.pop_back();
-        }
-        shared.insert(shared.begin(), SharedShapes{document.marks, nullptr});
-        return nullptr;
+    if (found != shared.end()) {
+        std::rotate(shared.begin(), found, found + 1);
+        return shared.front().form;
     }
-    if (found->form == nullptr) found->form = recordShapes(document);
-    std::rotate(shared.begin(), found, found + 1);
+    if (shared.size() == SHARED_SHAPES_KEPT) {
+        cairo_surface_destroy(shared.back().form);
+        shared.pop_back();
+    }
+    shared.insert(shared.begin(), SharedShapes{document.marks, recordShapes(document)});
     return shared.front().form;
 }
 
 void releaseShared(PdfDocument& document) {
-    for (SharedShapes& kept : document.shared) {
-        if (kept.form != nullptr) cairo_surface_destroy(kept.form);
-    }
+    for (SharedShapes& kept : document.shared) cairo_surface_destroy(kept.form);
     document.shared.clear();
 }
 
-// The shapes and the underlines of the page; the shapes as the form that
-// pages with the same shapes share, where an earlier page had them.
+// The shapes and the underlines of the page, in the page's frame. The
+// shapes are always placed as a form, so that every page of a merge is
+// drawn alike, the first as the rest: viewers adjust the edges of strokes
+// to their pixels on a page but not inside a form.
 void drawShapes(PdfDocument& document, const PrintedPage& page) {
     cairo_t* context = document.context;
     collectMarks(document, page);
-    cairo_surface_t* form = document.shareShapes && !document.marks.empty() ? sharedForm(document) : nullptr;
-    if (form != nullptr) {
-        cairo_set_source_surface(context, form, 0, 0);
+    if (!document.marks.empty()) {
+        if (!document.shareShapes) releaseShared(document);
+        cairo_set_source_surface(context, formOfShapes(document), 0, 0);
         cairo_paint(context);
-    } else {
-        inkShapes(context, document);
     }
-    cairo_save(context);
-    applyFrame(context, document.frame);
     cairo_set_source_rgb(context, 0, 0, 0);
     strokeRectangles(context, document.underlines);
-    cairo_restore(context);
 }
 
 void releaseFaces(PdfDocument& document) {
@@ -464,10 +452,11 @@ void drawPage(PdfDocument& document, const PrintedPage& page) {
     if (document.surface == nullptr) startSurface(document);
     cairo_t* context = document.context;
     cairo_save(context);
-    applyFrame(context, document.frame);
+    cairo_translate(context, document.frame.left, document.frame.top);
+    cairo_scale(context, document.frame.scale, document.frame.scale);
     drawText(document, page);
-    cairo_restore(context);
     drawShapes(document, page);
+    cairo_restore(context);
     cairo_show_page(context);
     ++document.pages;
     checkStatus(document);

@@ -50,9 +50,9 @@ struct ShapeMark {
     }
 };
 
-// The shapes of a page that later pages may share: the pages of a merge all
-// draw the same boxes and shades. Once a second page has them they are drawn
-// once more, as a form of the PDF that each such page places.
+// The shapes of a page as a form of the PDF, which later pages with the same
+// shapes place again: the pages of a merge all draw the same boxes and
+// shades.
 struct SharedShapes {
     std::vector<ShapeMark> marks;
     cairo_surface_t* form = nullptr;  // a recording of the shapes on the sheet
@@ -77,7 +77,7 @@ struct PdfDocument {
     int pages = 0;
     int writeError = 0;  // errno of the first write that failed
     // Whether pages with the same shapes place one form of them (on), or
-    // each draws its own (off, to measure what sharing saves).
+    // each makes its own (off, to measure what sharing saves).
     bool shareShapes = true;
     std::vector<SharedShapes> shared;  // the latest pages' shapes first
     // The page being drawn, kept between pages so that their room is taken

@@ -944,6 +944,13 @@ TEST_F(PdfPageTest, EachShadeIsEvenWithoutSeamsInPopplerAndInCairo) {
     }
 }
 
+// A frame round the whole form: its 80 columns and 55 lines.
+Form frameForm() {
+    Form form;
+    form.doubleBox(1, 1, 55, 80);
+    return form;
+}
+
 // The densest drawing a form has: a junction in every cell of every other
 // line, a line down every third column between them, and the four shades in
 // turn on every fifth line. Each variant takes another junction and moves
@@ -968,6 +975,13 @@ Form denseForm(int variant) {
     return form;
 }
 
+// How often the text stands in the bytes.
+std::size_t occurrences(const std::string& bytes, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++count;
+    return count;
+}
+
 TEST_F(PdfPageTest, ADensePageAddsLittleToAPdfOfPagesThatAllDrawOtherwise) {
     std::string ten;
     for (int variant = 0; variant < 10; ++variant) ten += printJob(denseForm(variant), Pitch::Ten);
@@ -980,16 +994,8 @@ TEST_F(PdfPageTest, ADensePageAddsLittleToAPdfOfPagesThatAllDrawOtherwise) {
     const std::size_t elevenBytes = pdfBytes(eleven, scratch.file("eleven.pdf"));
     EXPECT_NE(run({"pdfinfo", scratch.file("eleven.pdf")}).out.find("Pages:           11\n"), std::string::npos);
     EXPECT_LE(elevenBytes - tenBytes, 8000u) << tenBytes << " bytes for ten pages, " << elevenBytes << " for eleven";
-    // Every page of the ten is drawn on its own: none places a form.
-    const std::string bytes = readBytes(scratch.file("ten.pdf"));
-    EXPECT_EQ(bytes.find("/Subtype /Form"), std::string::npos);
-}
-
-// How often the text stands in the bytes.
-std::size_t occurrences(const std::string& bytes, const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++count;
-    return count;
+    // Every page of the ten draws its shapes in a form of its own.
+    EXPECT_EQ(occurrences(readBytes(scratch.file("ten.pdf")), "/Subtype /Form"), 10u);
 }
 
 TEST_F(PdfPageTest, PagesThatShareTheirBoxesStoreThemOnceAndDrawThemAlike) {
@@ -1014,16 +1020,12 @@ TEST_F(PdfPageTest, PagesThatShareTheirBoxesStoreThemOnceAndDrawThemAlike) {
         area.page = page;
         EXPECT_EQ(rasterize(scratch.file("merge.pdf"), 150, area, Rasterizer::Cairo).grey, first.grey) << page;
     }
-    // A page that no other shares draws its boxes itself.
-    ASSERT_EQ(render({"-o", scratch.file("one.pdf")}, printJob(testForm(), Pitch::Ten)).status, 0);
-    EXPECT_EQ(occurrences(readBytes(scratch.file("one.pdf")), "/Subtype /Form"), 0u);
-}
-
-// A frame round the whole form: its 80 columns and 55 lines.
-Form frameForm() {
-    Form form;
-    form.doubleBox(1, 1, 55, 80);
-    return form;
+    // Two forms printed in turn, as a merge of two-page records does: one
+    // form of the PDF each.
+    std::string turns;
+    for (int record = 0; record < 3; ++record) turns += printJob(testForm(), Pitch::Ten) + printJob(frameForm(), Pitch::Ten);
+    ASSERT_EQ(render({"-o", scratch.file("turns.pdf")}, turns).status, 0);
+    EXPECT_EQ(occurrences(readBytes(scratch.file("turns.pdf")), "/Subtype /Form"), 2u);
 }
 
 // The ink's extent on the raster: its first and last columns and rows.
