@@ -21,7 +21,8 @@ install_missing() {
 # through fontconfig and the system's paper size through libpaper. Its tests
 # read the PDFs with poppler-utils; the tests of a terminal that is not UTF-8
 # make a Latin-1 locale from locales' sources. A merge reads its data
-# through libcsv.
+# through libcsv. The bench sets the pages of a merge with enscript and
+# ghostscript's ps2pdf too, to compare.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev libpaper-dev
   libcsv-dev fonts-dejavu-core)
 # ./package: dpkg-buildflags and dpkg-shlibdeps, and file for CPack.
@@ -29,7 +30,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests; the clang build also needs the runtime of the clang installed
 # (clang_runtime_package), whose name depends on its version.
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils groff-base lintian locales "${PACKAGE_PACKAGES[@]}")
-BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils)
+BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils enscript ghostscript)
 
 # The package of the sanitizer and fuzzer runtime that belongs to the clang
 # on the PATH: libclang-rt-N-dev for clang version N.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -223,6 +224,11 @@ struct TextRun {
     cairo_matrix_t size{};
     double baseline = 0;
     bool endsInShapes = false;  // the last cluster holds shapes, which a next one joins
+    // The shapes of the last cluster fill cells of the width of its glyph's
+    // advance side by side, so that a glyph on the first and one on the last
+    // carry the text of them all; where their cells end.
+    bool shapesSideBySide = false;
+    double shapesEnd = 0;
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string text;
@@ -251,10 +257,16 @@ void useType(cairo_t* context, TextRun& run, const MonospaceFace& face, const ca
     run.baseline = baseline;
 }
 
+// Positions closer than this, in points, are the same.
+constexpr double SAME_PLACE = 1e-6;
+
 // Adds a character to the run. A shape's text goes along in an inkless
-// glyph in the run's own type, so that shapes never break a line's run;
-// superscript and subscript characters are smaller, against the top or the
-// bottom of the type, and centred in their cells.
+// glyph in the run's own type, so that shapes never break a line's run; a
+// run of shapes side by side is one cluster of their text with a glyph in
+// its first and its last cell, which viewers give the text evenly (a rule
+// across the form costs two glyphs, not eighty). Superscript and subscript
+// characters are smaller, against the top or the bottom of the type, and
+// centred in their cells.
 void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const PlacedCharacter& character) {
     const Rectangle cell = cellOf(character);
     const bool shape = isDrawnAsShapes(character.code);
@@ -272,14 +284,24 @@ void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const
         useType(context, run, face, size, baseline);
         left += (1.0 - scale) * cell.width / 2;
     }
-    run.glyphs.push_back({shape ? run.face->hidden : run.face->glyphs[character.code], left, run.baseline});
     const std::string& text = codeTexts()[character.code];
+    const cairo_glyph_t glyph{shape ? run.face->hidden : run.face->glyphs[character.code], left, run.baseline};
     if (shape && run.endsInShapes) {
-        run.clusters.back().num_bytes += static_cast<int>(text.size());
-        ++run.clusters.back().num_glyphs;
+        cairo_text_cluster_t& cluster = run.clusters.back();
+        run.shapesSideBySide = run.shapesSideBySide && std::abs(left - run.shapesEnd) < SAME_PLACE;
+        if (run.shapesSideBySide && cluster.num_glyphs == 2) {
+            run.glyphs.back() = glyph;
+        } else {
+            run.glyphs.push_back(glyph);
+            ++cluster.num_glyphs;
+        }
+        cluster.num_bytes += static_cast<int>(text.size());
     } else {
+        run.glyphs.push_back(glyph);
         run.clusters.push_back({static_cast<int>(text.size()), 1});
+        run.shapesSideBySide = shape && std::abs(run.size.xx * run.face->advance - cell.width) < SAME_PLACE;
     }
+    run.shapesEnd = left + cell.width;
     run.text += text;
     run.endsInShapes = shape;
 }
