@@ -1,8 +1,10 @@
 // The PDF renderer. A page is drawn in the frame of the page in two passes:
 // the text line by line in cell order, each line in as few calls as its
 // faces and sizes allow, the text of a shape carried by a glyph without ink;
-// then each shade, and the lines, blocks and underlines, each one path of
-// merged rectangles, so that neighbouring cells join without seams.
+// then the shapes, each shade and then the lines and blocks, as strokes of
+// merged rectangles (so that neighbouring cells join without seams),
+// recorded as a form that pages with the same shapes share; then the
+// underlines.
 #include "pdf/pdf_renderer.h"
 
 #include <cairo-ft.h>
