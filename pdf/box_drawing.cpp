@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <tuple>
 
 namespace {
@@ -299,17 +298,31 @@ std::vector<std::size_t> bandSizes(const std::vector<BandPiece>& pieces) {
 }
 
 // Collects the strokes by their width and dashes, each set in the order it
-// first came.
+// first came. A page has few sets, and strokes of one set mostly come one
+// after another, so the last set used is tried first and the rest in turn.
 struct StrokeSets {
-    std::map<std::vector<long long>, std::size_t> byKey;
     std::vector<StrokeSet> sets;
+    std::size_t last = 0;
+
+    static bool sameDashes(const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameEdge(a[i], b[i])) return false;
+        }
+        return true;
+    }
+
+    bool fits(std::size_t at, double width, const std::vector<double>& dashes) const {
+        return at < sets.size() && sameEdge(sets[at].width, width) && sameDashes(sets[at].dashes, dashes);
+    }
 
     void add(double width, const std::vector<double>& dashes, const BoxStroke& stroke) {
-        std::vector<long long> key{edgeKey(width)};
-        for (const double dash : dashes) key.push_back(edgeKey(dash));
-        const auto [at, added] = byKey.try_emplace(std::move(key), sets.size());
-        if (added) sets.push_back({width, dashes, {}});
-        sets[at->second].strokes.push_back(stroke);
+        if (!fits(last, width, dashes)) {
+            last = 0;
+            while (last < sets.size() && !fits(last, width, dashes)) ++last;
+            if (last == sets.size()) sets.push_back({width, dashes, {}});
+        }
+        sets[last].strokes.push_back(stroke);
     }
 };
 
