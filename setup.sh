@@ -22,7 +22,8 @@ install_missing() {
 # read the PDFs with poppler-utils and draw a page through ghostscript's
 # dot-matrix drivers; the tests of a terminal that is not UTF-8
 # make a Latin-1 locale from locales' sources. A merge reads its data
-# through libcsv.
+# through libcsv. The bench sets the pages of a merge with enscript and
+# ghostscript's ps2pdf too, to compare.
 BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libcairo2-dev libfontconfig-dev libpaper-dev
   libcsv-dev fonts-dejavu-core)
 # ./package: dpkg-buildflags and dpkg-shlibdeps, and file for CPack.
@@ -34,7 +35,7 @@ CUPS_PACKAGES=(cups-daemon cups-client tmux poppler-utils)
 # (clang_runtime_package), whose name depends on its version.
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang poppler-utils ghostscript groff-base lintian locales
   "${PACKAGE_PACKAGES[@]}" "${CUPS_PACKAGES[@]}")
-BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils)
+BENCH_PACKAGES=(libbenchmark-dev libvterm-dev strace vim time poppler-utils enscript ghostscript)
 
 # The package of the sanitizer and fuzzer runtime that belongs to the clang
 # on the PATH: libclang-rt-N-dev for clang version N.

@@ -1,7 +1,8 @@
 // What formedit-pdf costs for a full page: the time and the PDF bytes of a
-// page of 55 lines of 80 columns (a table of cells and rules with text in
-// every cell, or text alone) drawn by the renderer in this process, and the
-// peak memory of the program over streams of more and more pages.
+// page of 55 lines of 80 columns (a table of cells and rules, single or
+// double, with text in every cell, the densest drawing, or text alone)
+// drawn by the renderer in this process, alone or as the pages of a merge,
+// and the peak memory of the program over streams of more and more pages.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,17 @@ constexpr int COLUMNS = 80;
 // columns between each two.
 bool isRuleColumn(int column) { return column % 10 == 0 || column == COLUMNS - 1; }
 
+// The codes of a table's corners, junctions and rules, single or double.
+struct Rules {
+    char across, down, topLeft, top, topRight, left, cross, right, bottomLeft, bottom, bottomRight;
+};
+constexpr Rules SINGLE{'\xc4', '\xb3', '\xda', '\xc2', '\xbf', '\xc3', '\xc5', '\xb4', '\xc0', '\xc1', '\xd9'};
+constexpr Rules DOUBLE{'\xcd', '\xba', '\xc9', '\xcb', '\xbb', '\xcc', '\xce', '\xb9', '\xc8', '\xca', '\xbc'};
+
 // One line of the table: the top, a rule between rows, the bottom, or a row
-// of text in every cell ("Item 0001" and so on, a number for each cell).
-std::string tableLine(int line) {
+// of text in every cell ("Item 0001" and so on, a number for each cell and
+// each variant of the page).
+std::string tableLine(int line, const Rules& rules, int variant) {
     std::string text(COLUMNS, ' ');
     const bool top = line == 0;
     const bool bottom = line == LINES - 1;
@@ -40,22 +50,22 @@ std::string tableLine(int line) {
         const bool last = column == COLUMNS - 1;
         char c = ' ';
         if (!rule) {
-            c = isRuleColumn(column) ? '\xb3' : ' ';
+            c = isRuleColumn(column) ? rules.down : ' ';
         } else if (!isRuleColumn(column)) {
-            c = '\xc4';
+            c = rules.across;
         } else if (top) {
-            c = first ? '\xda' : last ? '\xbf' : '\xc2';
+            c = first ? rules.topLeft : last ? rules.topRight : rules.top;
         } else if (bottom) {
-            c = first ? '\xc0' : last ? '\xd9' : '\xc1';
+            c = first ? rules.bottomLeft : last ? rules.bottomRight : rules.bottom;
         } else {
-            c = first ? '\xc3' : last ? '\xb4' : '\xc5';
+            c = first ? rules.left : last ? rules.right : rules.cross;
         }
         text[column] = c;
     }
     if (!rule) {
         for (int cell = 0; cell * 10 + 9 < COLUMNS; ++cell) {
             char word[16];
-            std::snprintf(word, sizeof word, "Item %04d", (line * 8 + cell) % 10000);
+            std::snprintf(word, sizeof word, "Item %04d", (variant * 400 + line * 8 + cell) % 10000);
             text.replace(cell * 10 + 1, std::min(9, COLUMNS - 2 - cell * 10), word, 0, 9);
         }
     }
@@ -63,21 +73,51 @@ std::string tableLine(int line) {
 }
 
 // Every column a letter or a digit, as a page of dense text.
-std::string textLine(int line) {
+std::string textLine(int line, int variant) {
     std::string text;
     for (int column = 0; column < COLUMNS; ++column) {
-        text += static_cast<char>((line + column) % 7 == 6 ? ' ' : 'a' + (line * 3 + column) % 26);
+        text += static_cast<char>((line + column) % 7 == 6 ? ' ' : 'a' + (line * 3 + column + variant) % 26);
     }
     return text;
 }
 
-enum class Page { Table, Text };
+// The densest drawing a form has: a junction in every cell of every other
+// line, a line down every third column between them, and the four shades in
+// turn on every fifth line. Each variant puts its junctions, columns and
+// shades elsewhere, so that no two share their drawing.
+std::string denseLine(int line, int variant) {
+    constexpr char JUNCTIONS[] = {'\xc5', '\xce', '\xd8', '\xd7', '\xc2', '\xc1', '\xcb', '\xca', '\xc3', '\xb4', '\xcc'};
+    constexpr char SHADES[] = {'\xb0', '\xb1', '\xb2', '\xdb'};
+    std::string text(COLUMNS, ' ');
+    for (int column = 0; column < COLUMNS; ++column) {
+        if (line % 5 == 4) {
+            text[column] = SHADES[(column + variant) % 4];
+        } else if (line % 2 == 0) {
+            text[column] = JUNCTIONS[(variant + line / 10) % std::size(JUNCTIONS)];
+        } else if ((column + variant) % 3 == 0) {
+            text[column] = '\xb3';
+        }
+    }
+    return text;
+}
+
+enum class Page { Table, Boxed, Dense, Text };
+
+std::string pageLine(Page page, int line, int variant) {
+    switch (page) {
+    case Page::Table: return tableLine(line, SINGLE, variant);
+    case Page::Boxed: return tableLine(line, DOUBLE, variant);
+    case Page::Dense: return denseLine(line, variant);
+    case Page::Text: return textLine(line, variant);
+    }
+    return {};
+}
 
 // A print job of the page at the pitch (18 27 80 for 10 cpi, 18 27 77 for
 // 12 cpi, 27 80 15 for condensed), in draft.
-std::string pageJob(Page page, const std::string& pitch) {
+std::string pageJob(Page page, const std::string& pitch, int variant = 0) {
     std::string job = std::string("\x1bt\x01\x1b" "6\x1bR\x00\x1bx\x00", 11) + pitch + "\r\n";
-    for (int line = 0; line < LINES; ++line) job += (page == Page::Table ? tableLine(line) : textLine(line)) + "\r\n";
+    for (int line = 0; line < LINES; ++line) job += pageLine(page, line, variant) + "\r\n";
     return job + std::string("\x1b" "F\x1b-\x00\x1bT\x1bx\x00\r\n\f", 13);
 }
 
@@ -87,18 +127,32 @@ const std::string CONDENSED = "\x1bP\x0f";
 
 std::string pitchOf(int index) { return index == 10 ? TEN_CPI : index == 12 ? TWELVE_CPI : CONDENSED; }
 
-// Draws the page of the job again and again into one PDF in a scratch
-// file; the bytes of the PDF per page are counted when it is finished.
+// How the pages of a run are alike: each page the same one again (the cost
+// of a page drawn whole), or variants with the same boxes and other text (a
+// merge; the dense pages differ in their drawing too), with the shared
+// shapes drawn once or by every page.
+enum Run : int { SamePageDrawnWhole = 0, MergeShared = 1, MergeDrawnWhole = 2 };
+
+constexpr int VARIANTS = 16;
+
+// Draws pages of the job again and again into one PDF in a scratch file;
+// the bytes of the PDF per page are counted when it is finished.
 void drawPages(benchmark::State& state, Page kind) {
-    const std::vector<PrintedPage> pages = interpretStream(pageJob(kind, pitchOf(static_cast<int>(state.range(0)))),
-                                                           LETTER_PAPER);
+    const std::string pitch = pitchOf(static_cast<int>(state.range(0)));
+    const Run run = static_cast<Run>(state.range(1));
+    std::vector<PrintedPage> pages;
+    for (int variant = 0; variant < (run == SamePageDrawnWhole ? 1 : VARIANTS); ++variant) {
+        pages.push_back(interpretStream(pageJob(kind, pitch, variant), LETTER_PAPER).at(0));
+    }
     char name[] = "/tmp/formedit-bench-XXXXXX";
     const int descriptor = mkstemp(name);
     PdfDocument document;
     openPdf(document, LETTER_PAPER, false, "bench");
+    document.shareShapes = run == MergeShared;
     document.descriptor = descriptor;
     document.outputName = name;
-    for (auto _ : state) drawPage(document, pages.at(0));
+    std::size_t next = 0;
+    for (auto _ : state) drawPage(document, pages[next++ % pages.size()]);
     closePdf(document);
     struct stat status {};
     fstat(descriptor, &status);
@@ -108,10 +162,24 @@ void drawPages(benchmark::State& state, Page kind) {
 }
 
 void BM_TablePage(benchmark::State& state) { drawPages(state, Page::Table); }
-BENCHMARK(BM_TablePage)->Arg(10)->Arg(12)->Arg(17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablePage)
+    ->ArgsProduct({{10, 12, 17}, {SamePageDrawnWhole}})
+    ->Args({12, MergeShared})
+    ->Args({12, MergeDrawnWhole})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BoxedPage(benchmark::State& state) { drawPages(state, Page::Boxed); }
+BENCHMARK(BM_BoxedPage)
+    ->Args({10, SamePageDrawnWhole})
+    ->Args({10, MergeShared})
+    ->Args({10, MergeDrawnWhole})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DensePage(benchmark::State& state) { drawPages(state, Page::Dense); }
+BENCHMARK(BM_DensePage)->Args({10, MergeShared})->Unit(benchmark::kMillisecond);
 
 void BM_TextPage(benchmark::State& state) { drawPages(state, Page::Text); }
-BENCHMARK(BM_TextPage)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPage)->ArgsProduct({{10, 12}, {SamePageDrawnWhole}})->Unit(benchmark::kMillisecond);
 
 // Runs formedit-pdf on a stream of that many table pages at 12 cpi, read
 // from a file and written to another; its peak memory and the PDF's size.
@@ -150,7 +218,7 @@ void BM_ProgramPages(benchmark::State& state) {
     state.counters["PDF kB"] = static_cast<double>(written.st_size) / 1000.0;
     state.counters["ms/page"] = seconds * 1000.0 / static_cast<double>(state.iterations() * count);
 }
-BENCHMARK(BM_ProgramPages)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramPages)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <tuple>
 
@@ -160,12 +161,15 @@ constexpr double TOUCHING = 1e-4;
 // reached by two sums compares equal.
 long long edgeKey(double points) { return static_cast<long long>(std::floor(points * (10 / TOUCHING) + 0.5)); }
 
+// Whether two edges, or two sizes, are the same but for rounding.
+bool sameEdge(double a, double b) { return std::abs(a - b) < TOUCHING / 10; }
+
 Rectangle transposed(const Rectangle& r) { return {r.top, r.left, r.height, r.width}; }
 
 // Whether b continues a along its row, touching or overlapping it, and if
 // so makes a their union.
 bool joinedInRow(Rectangle& a, const Rectangle& b) {
-    if (edgeKey(a.top) != edgeKey(b.top) || edgeKey(a.height) != edgeKey(b.height)) return false;
+    if (!sameEdge(a.top, b.top) || !sameEdge(a.height, b.height)) return false;
     const double right = a.left + a.width;
     if (b.left > right + TOUCHING || b.left + b.width < a.left - TOUCHING) return false;
     const double left = std::min(a.left, b.left);
@@ -174,31 +178,64 @@ bool joinedInRow(Rectangle& a, const Rectangle& b) {
     return true;
 }
 
-// Joins each rectangle to the one before it where it continues it, along a
-// row or a column: cells come in the order of the page, so a line drawn
-// across many of them mostly joins here, before any sorting.
+// Joins the arms of one cell, from `first` on, that continue one another:
+// the left and the right arm of a line across, the upper and the lower of a
+// line down. Fewer pieces leave less to merge.
+void joinInCell(std::vector<Rectangle>& out, std::size_t first) {
+    std::size_t kept = first;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        bool joined = false;
+        for (std::size_t j = first; j < kept && !joined; ++j) {
+            joined = joinedInRow(out[j], out[i]);
+            if (joined) break;
+            Rectangle across = transposed(out[j]);
+            joined = joinedInRow(across, transposed(out[i]));
+            if (joined) out[j] = transposed(across);
+        }
+        if (!joined) out[kept++] = out[i];
+    }
+    out.resize(kept);
+}
+
+// How many of the rectangles kept last a rectangle may join before any
+// sorting: more than a cell of double lines gives, so that each of its
+// strokes meets the same stroke of the cell before.
+constexpr std::size_t JOINED_BEHIND = 8;
+
+// Joins each rectangle to one of the few before it where it continues it,
+// along a row or a column: cells come in the order of the page, so a line
+// drawn across many of them mostly joins here, before any sorting.
 void joinNeighbours(std::vector<Rectangle>& rectangles) {
     std::size_t kept = 0;
     for (const Rectangle& r : rectangles) {
-        if (kept > 0) {
-            Rectangle& last = rectangles[kept - 1];
-            if (joinedInRow(last, r)) continue;
-            Rectangle across = transposed(last);
-            if (joinedInRow(across, transposed(r))) {
-                last = transposed(across);
-                continue;
-            }
+        bool joined = false;
+        for (std::size_t back = 1; back <= std::min(kept, JOINED_BEHIND) && !joined; ++back) {
+            Rectangle& earlier = rectangles[kept - back];
+            joined = joinedInRow(earlier, r);
+            if (joined) break;
+            Rectangle across = transposed(earlier);
+            joined = joinedInRow(across, transposed(r));
+            if (joined) earlier = transposed(across);
         }
-        rectangles[kept++] = r;
+        if (!joined) rectangles[kept++] = r;
     }
     rectangles.resize(kept);
 }
 
-// A rectangle with the keys of the row it lies in.
+// The row of a rectangle, its top and its height, as one number. Rows are
+// only told apart by it, never ordered, and both edges lie well within the
+// 32 bits that each keeps (21,000 points either way); rectangles that
+// joinedInRow would not join are never joined whatever their keys.
+std::uint64_t rowKey(const Rectangle& r) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(edgeKey(r.top))) << 32 |
+           static_cast<std::uint32_t>(edgeKey(r.height));
+}
+
+// A rectangle by the key of the row it lies in and where it starts.
 struct RowPiece {
-    long long top;
-    long long height;
-    Rectangle r;
+    std::uint64_t row;
+    double left;
+    std::size_t index;
 };
 
 // Joins the rectangles of the same top and height that touch or overlap
@@ -206,13 +243,131 @@ struct RowPiece {
 void mergeRows(std::vector<Rectangle>& rectangles) {
     std::vector<RowPiece> pieces;
     pieces.reserve(rectangles.size());
-    for (const Rectangle& r : rectangles) pieces.push_back({edgeKey(r.top), edgeKey(r.height), r});
+    for (std::size_t i = 0; i < rectangles.size(); ++i) pieces.push_back({rowKey(rectangles[i]), rectangles[i].left, i});
     std::sort(pieces.begin(), pieces.end(), [](const RowPiece& a, const RowPiece& b) {
-        return std::tie(a.top, a.height, a.r.left) < std::tie(b.top, b.height, b.r.left);
+        return a.row != b.row ? a.row < b.row : a.left < b.left;
     });
-    rectangles.clear();
+    std::vector<Rectangle> merged;
+    merged.reserve(rectangles.size());
     for (const RowPiece& piece : pieces) {
-        if (rectangles.empty() || !joinedInRow(rectangles.back(), piece.r)) rectangles.push_back(piece.r);
+        const Rectangle& r = rectangles[piece.index];
+        if (merged.empty() || !joinedInRow(merged.back(), r)) merged.push_back(r);
+    }
+    rectangles = std::move(merged);
+}
+
+// A rectangle's place among the pieces of one size that line up along a row
+// (or a column, transposed): the row, the size and where it starts.
+struct BandPiece {
+    long long across;  // the top of a row, the left of a column
+    long long thickness;
+    long long length;
+    double start;
+    std::size_t index;
+};
+
+using BandKey = std::tuple<long long, long long, long long>;
+
+BandKey bandOf(const BandPiece& piece) { return {piece.across, piece.thickness, piece.length}; }
+
+// The pieces of every rectangle along rows (or, transposed, along columns),
+// sorted by band and by start.
+std::vector<BandPiece> bandPieces(const std::vector<Rectangle>& rectangles, bool columns) {
+    std::vector<BandPiece> pieces;
+    pieces.reserve(rectangles.size());
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        const Rectangle r = columns ? transposed(rectangles[i]) : rectangles[i];
+        pieces.push_back({edgeKey(r.top), edgeKey(r.height), edgeKey(r.width), r.left, i});
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const BandPiece& a, const BandPiece& b) {
+        return std::tie(a.across, a.thickness, a.length, a.start) < std::tie(b.across, b.thickness, b.length, b.start);
+    });
+    return pieces;
+}
+
+// How many pieces share each piece's band, by the index of its rectangle.
+std::vector<std::size_t> bandSizes(const std::vector<BandPiece>& pieces) {
+    std::vector<std::size_t> sizes(pieces.size(), 0);
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t end = first + 1;
+        while (end < pieces.size() && bandOf(pieces[end]) == bandOf(pieces[first])) ++end;
+        for (std::size_t i = first; i < end; ++i) sizes[pieces[i].index] = end - first;
+        first = end;
+    }
+    return sizes;
+}
+
+// Collects the strokes by their width and dashes, each set in the order it
+// first came. A page has few sets, and strokes of one set mostly come one
+// after another, so the last set used is tried first and the rest in turn.
+struct StrokeSets {
+    std::vector<StrokeSet> sets;
+    std::size_t last = 0;
+
+    static bool sameDashes(const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameEdge(a[i], b[i])) return false;
+        }
+        return true;
+    }
+
+    bool fits(std::size_t at, double width, const std::vector<double>& dashes) const {
+        return at < sets.size() && sameEdge(sets[at].width, width) && sameDashes(sets[at].dashes, dashes);
+    }
+
+    void add(double width, const std::vector<double>& dashes, const BoxStroke& stroke) {
+        if (!fits(last, width, dashes)) {
+            last = 0;
+            while (last < sets.size() && !fits(last, width, dashes)) ++last;
+            if (last == sets.size()) sets.push_back({width, dashes, {}});
+        }
+        sets[last].strokes.push_back(stroke);
+    }
+};
+
+// A rectangle as a stroke along its length.
+void addSingle(StrokeSets& out, const Rectangle& r) {
+    if (r.width >= r.height) {
+        const double y = r.top + r.height / 2;
+        out.add(r.height, {}, {r.left, y, r.left + r.width, y});
+    } else {
+        const double x = r.left + r.width / 2;
+        out.add(r.width, {}, {x, r.top, x, r.top + r.height});
+    }
+}
+
+// The pieces of one band, those that `taken` gives it, as one stroke dashed
+// over the blanks between them; pieces that touch or overlap ink as one.
+void addBand(StrokeSets& out, const std::vector<Rectangle>& rectangles, const std::vector<const BandPiece*>& band,
+             bool columns) {
+    if (band.size() == 1) {
+        addSingle(out, rectangles[band[0]->index]);
+        return;
+    }
+    const Rectangle first = columns ? transposed(rectangles[band[0]->index]) : rectangles[band[0]->index];
+    std::vector<double> dashes;
+    double inkedTo = first.left + first.width;
+    dashes.push_back(first.width);
+    for (std::size_t i = 1; i < band.size(); ++i) {
+        const Rectangle r = columns ? transposed(rectangles[band[i]->index]) : rectangles[band[i]->index];
+        if (r.left <= inkedTo + TOUCHING) {
+            dashes.back() += std::max(0.0, r.left + r.width - inkedTo);
+        } else {
+            dashes.push_back(r.left - inkedTo);
+            dashes.push_back(r.width);
+        }
+        inkedTo = std::max(inkedTo, r.left + r.width);
+    }
+    // A blank after the last inked part, so that the stroke never begins the
+    // pattern again at its end.
+    dashes.push_back(first.width);
+    const double middle = first.top + first.height / 2;
+    if (dashes.size() == 2) dashes.clear();
+    if (columns) {
+        out.add(first.height, dashes, {middle, first.left, middle, inkedTo});
+    } else {
+        out.add(first.height, dashes, {first.left, middle, inkedTo, middle});
     }
 }
 
@@ -247,10 +402,12 @@ void addBoxRectangles(std::vector<Rectangle>& out, int code, const Rectangle& ce
             stroke,
         };
         const BoxArms& arms = BOX_ARMS[code - FIRST_BOX];
+        const std::size_t first = out.size();
         addHorizontalArm(out, frame, arms, false);
         addHorizontalArm(out, frame, arms, true);
         addVerticalArm(out, frame, arms, false);
         addVerticalArm(out, frame, arms, true);
+        joinInCell(out, first);
     }
 }
 
@@ -260,4 +417,31 @@ void mergeRectangles(std::vector<Rectangle>& rectangles) {
     for (Rectangle& r : rectangles) r = transposed(r);
     mergeRows(rectangles);
     for (Rectangle& r : rectangles) r = transposed(r);
+}
+
+std::vector<StrokeSet> strokesOf(const std::vector<Rectangle>& rectangles) {
+    const std::vector<BandPiece> rows = bandPieces(rectangles, false);
+    const std::vector<BandPiece> columns = bandPieces(rectangles, true);
+    const std::vector<std::size_t> rowSizes = bandSizes(rows);
+    const std::vector<std::size_t> columnSizes = bandSizes(columns);
+    // Each rectangle goes into the larger of its row and its column; one
+    // alone in both is a stroke of its own.
+    const auto inRow = [&](std::size_t index) { return rowSizes[index] >= columnSizes[index]; };
+    StrokeSets out;
+    for (const bool alongColumns : {false, true}) {
+        const std::vector<BandPiece>& pieces = alongColumns ? columns : rows;
+        std::vector<const BandPiece*> band;
+        const auto flush = [&] {
+            if (!band.empty()) addBand(out, rectangles, band, alongColumns);
+            band.clear();
+        };
+        for (const BandPiece& piece : pieces) {
+            const bool mine = inRow(piece.index) != alongColumns;
+            if (!mine) continue;
+            if (!band.empty() && bandOf(*band.back()) != bandOf(piece)) flush();
+            band.push_back(&piece);
+        }
+        flush();
+    }
+    return std::move(out.sets);
 }

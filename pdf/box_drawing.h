@@ -1,7 +1,8 @@
 // The shade, box-drawing and block characters of code page 437 (codes
 // 176-223) as rectangles that meet the edges of their cell, so that boxes and
-// the junctions of lines close on the page at every pitch; a font's own box
-// glyphs leave gaps between lines set 1/6 inch apart.
+// the junctions of lines close on the page at every pitch (a font's own box
+// glyphs leave gaps between lines set 1/6 inch apart), and those rectangles
+// as a few dashed strokes, a run of cells to a stroke.
 #pragma once
 
 #include <vector>
@@ -50,3 +51,30 @@ void addBoxRectangles(std::vector<Rectangle>& out, int code, const Rectangle& ce
 // drawn across many cells becomes one rectangle. The area covered stays the
 // same; the order does not.
 void mergeRectangles(std::vector<Rectangle>& rectangles);
+
+// A straight stroke along its middle line, from (startX, startY) to (endX,
+// endY), one of a set drawn with the same width and dashes.
+struct BoxStroke {
+    double startX;
+    double startY;
+    double endX;
+    double endY;
+};
+
+// Strokes of one width and one dash pattern: `dashes` holds the lengths of
+// the inked and the blank parts in turn from each stroke's start (butt
+// ends), and is empty for strokes inked all along.
+struct StrokeSet {
+    double width;
+    std::vector<double> dashes;
+    std::vector<BoxStroke> strokes;
+};
+
+// The strokes that ink exactly the rectangles, which mergeRectangles has
+// joined: the rectangles of a row (or a column) that line up, the same
+// height (or width), become one stroke dashed over the blanks between them,
+// the rest each a stroke of its own along its length, and strokes of the
+// same width and dashes one set. Rows of the same pattern, a table's rows of
+// junctions or a line of every other shade, thus cost one stroke each and
+// one dash pattern between them.
+std::vector<StrokeSet> strokesOf(const std::vector<Rectangle>& rectangles);

@@ -1,9 +1,10 @@
 // The PDF renderer. A page is drawn in the frame of the page in two passes:
 // the text line by line in cell order, each line in as few calls as its
 // faces and sizes allow, the text of a shape carried by a glyph without ink;
-// then each shade, and the lines, blocks and underlines, each one path of
-// merged rectangles, so that neighbouring cells join without seams. The
-// bands of bit images come last, each one 1-bit image mask.
+// then the shapes, each shade and then the lines and blocks, as strokes of
+// merged rectangles (so that neighbouring cells join without seams),
+// recorded as a form that pages with the same shapes share; then the
+// underlines. The bands of bit images come last, each one 1-bit image mask.
 #include "pdf/pdf_renderer.h"
 
 #include <cairo-ft.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -167,7 +169,8 @@ void failWriting(const PdfDocument& document, cairo_status_t status) {
 // stream it compresses on the way, say), so a write error of our own counts
 // whatever the status says.
 void checkStatus(const PdfDocument& document) {
-    const cairo_status_t status = cairo_surface_status(document.surface);
+    cairo_status_t status = cairo_surface_status(document.surface);
+    if (status == CAIRO_STATUS_SUCCESS && document.context != nullptr) status = cairo_status(document.context);
     if (status != CAIRO_STATUS_SUCCESS || document.writeError != 0) failWriting(document, status);
 }
 
@@ -226,6 +229,11 @@ struct TextRun {
     cairo_matrix_t size{};
     double baseline = 0;
     bool endsInShapes = false;  // the last cluster holds shapes, which a next one joins
+    // The shapes of the last cluster fill cells of the width of its glyph's
+    // advance side by side, so that a glyph on the first and one on the last
+    // carry the text of them all; where their cells end.
+    bool shapesSideBySide = false;
+    double shapesEnd = 0;
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string text;
@@ -254,10 +262,16 @@ void useType(cairo_t* context, TextRun& run, const MonospaceFace& face, const ca
     run.baseline = baseline;
 }
 
+// Positions closer than this, in points, are the same.
+constexpr double SAME_PLACE = 1e-6;
+
 // Adds a character to the run. A shape's text goes along in an inkless
-// glyph in the run's own type, so that shapes never break a line's run;
-// superscript and subscript characters are smaller, against the top or the
-// bottom of the type, and centred in their cells.
+// glyph in the run's own type, so that shapes never break a line's run; a
+// run of shapes side by side is one cluster of their text with a glyph in
+// its first and its last cell, which viewers give the text evenly (a rule
+// across the form costs two glyphs, not eighty). Superscript and subscript
+// characters are smaller, against the top or the bottom of the type, and
+// centred in their cells.
 void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const PlacedCharacter& character) {
     const Rectangle cell = cellOf(character);
     const bool shape = isDrawnAsShapes(character.code);
@@ -275,71 +289,155 @@ void addToRun(cairo_t* context, TextRun& run, const PdfDocument& document, const
         useType(context, run, face, size, baseline);
         left += (1.0 - scale) * cell.width / 2;
     }
-    run.glyphs.push_back({shape ? run.face->hidden : run.face->glyphs[character.code], left, run.baseline});
     const std::string& text = codeTexts()[character.code];
+    const cairo_glyph_t glyph{shape ? run.face->hidden : run.face->glyphs[character.code], left, run.baseline};
     if (shape && run.endsInShapes) {
-        run.clusters.back().num_bytes += static_cast<int>(text.size());
-        ++run.clusters.back().num_glyphs;
+        cairo_text_cluster_t& cluster = run.clusters.back();
+        run.shapesSideBySide = run.shapesSideBySide && std::abs(left - run.shapesEnd) < SAME_PLACE;
+        if (run.shapesSideBySide && cluster.num_glyphs == 2) {
+            run.glyphs.back() = glyph;
+        } else {
+            run.glyphs.push_back(glyph);
+            ++cluster.num_glyphs;
+        }
+        cluster.num_bytes += static_cast<int>(text.size());
     } else {
+        run.glyphs.push_back(glyph);
         run.clusters.push_back({static_cast<int>(text.size()), 1});
+        run.shapesSideBySide = shape && std::abs(run.size.xx * run.face->advance - cell.width) < SAME_PLACE;
     }
+    run.shapesEnd = left + cell.width;
     run.text += text;
     run.endsInShapes = shape;
 }
 
 // Every character of the page into the text, a line at a time in the order
 // the head printed them, blanks included, so that a copied line keeps its
-// words in order and its columns.
+// words in order and its columns; but the blanks after a line's last
+// character with ink or text are left out, as they show nothing and copy
+// out as nothing, and a form's empty lines cost nothing.
 void drawText(PdfDocument& document, const PrintedPage& page) {
     cairo_t* context = document.context;
     cairo_set_source_rgb(context, 0, 0, 0);
     TextRun run;
-    double line = -1;
-    for (const PlacedCharacter& character : page.characters) {
-        if (character.line != line) {
-            flushRun(context, run);
-            run.face = nullptr;
-            line = character.line;
+    const std::vector<PlacedCharacter>& characters = page.characters;
+    for (std::size_t first = 0; first < characters.size();) {
+        std::size_t end = first + 1;
+        std::size_t shown = characters[first].code == ' ' ? first : end;
+        for (; end < characters.size() && characters[end].line == characters[first].line; ++end) {
+            if (characters[end].code != ' ') shown = end + 1;
         }
-        addToRun(context, run, document, character);
+        for (std::size_t i = first; i < shown; ++i) addToRun(context, run, document, characters[i]);
+        flushRun(context, run);
+        run.face = nullptr;
+        first = end;
     }
-    flushRun(context, run);
 }
 
-// The rectangles of the page's shapes and underlines, each shade apart.
-void collectShapes(PdfDocument& document, const PrintedPage& page) {
-    document.solid.clear();
-    for (std::vector<Rectangle>& shade : document.shades) shade.clear();
+// The page's shapes and the rectangles of its underlines.
+void collectMarks(PdfDocument& document, const PrintedPage& page) {
+    document.marks.clear();
+    document.underlines.clear();
     for (const PlacedCharacter& character : page.characters) {
+        if (!isDrawnAsShapes(character.code) && !character.underline) continue;
         const Rectangle cell = cellOf(character);
-        const double stroke = character.bold ? BOLD_STROKE : STROKE;
-        const int level = shadeLevel(character.code);
-        addBoxRectangles(level >= 0 ? document.shades[level] : document.solid, character.code, cell, stroke);
+        if (isDrawnAsShapes(character.code)) document.marks.push_back({cell, character.code, character.bold});
         if (character.underline) {
+            const double stroke = character.bold ? BOLD_STROKE : STROKE;
             const CellType type = cellType(document, cell);
             const double y = type.top + type.ascent + UNDERLINE_DROP * textHeight(cell);
-            document.solid.push_back({cell.left, y - stroke / 2, cell.width, stroke});
+            document.underlines.push_back({cell.left, y - stroke / 2, cell.width, stroke});
         }
     }
 }
 
-void fillRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
+// Inks the rectangles, merged, as strokes: a set of strokes of one width and
+// dash pattern is one path.
+void strokeRectangles(cairo_t* context, std::vector<Rectangle>& rectangles) {
     if (rectangles.empty()) return;
     mergeRectangles(rectangles);
-    cairo_new_path(context);
-    for (const Rectangle& r : rectangles) cairo_rectangle(context, r.left, r.top, r.width, r.height);
-    cairo_fill(context);
+    cairo_set_line_cap(context, CAIRO_LINE_CAP_BUTT);
+    for (const StrokeSet& set : strokesOf(rectangles)) {
+        cairo_new_path(context);
+        for (const BoxStroke& stroke : set.strokes) {
+            cairo_move_to(context, stroke.startX, stroke.startY);
+            cairo_line_to(context, stroke.endX, stroke.endY);
+        }
+        cairo_set_line_width(context, set.width);
+        cairo_set_dash(context, set.dashes.data(), static_cast<int>(set.dashes.size()), 0);
+        cairo_stroke(context);
+    }
+    cairo_set_dash(context, nullptr, 0, 0);
 }
 
-void drawShapes(PdfDocument& document, const PrintedPage& page) {
-    collectShapes(document, page);
-    cairo_t* context = document.context;
+// Draws the shapes of the marks, in the head's points: each shade, then the
+// lines and blocks.
+void inkShapes(cairo_t* context, PdfDocument& document) {
+    document.solid.clear();
+    for (std::vector<Rectangle>& shade : document.shades) shade.clear();
+    for (const ShapeMark& mark : document.marks) {
+        const int level = shadeLevel(mark.code);
+        addBoxRectangles(level >= 0 ? document.shades[level] : document.solid, mark.code, mark.cell,
+                         mark.bold ? BOLD_STROKE : STROKE);
+    }
     for (int level = 0; level < SHADE_LEVELS; ++level) {
         cairo_set_source_rgba(context, 0, 0, 0, shadeInk(level));
-        fillRectangles(context, document.shades[level]);
+        strokeRectangles(context, document.shades[level]);
     }
     cairo_set_source_rgb(context, 0, 0, 0);
-    fillRectangles(context, document.solid);
+    strokeRectangles(context, document.solid);
+}
+
+// The page's shapes recorded over the whole sheet, in the head's points,
+// to be placed as one form in the page's frame.
+cairo_surface_t* recordShapes(PdfDocument& document) {
+    const PageFrame& frame = document.frame;
+    const cairo_rectangle_t sheet{-frame.left / frame.scale, -frame.top / frame.scale,
+                                  document.paper.width / frame.scale, document.paper.height / frame.scale};
+    cairo_surface_t* form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &sheet);
+    cairo_t* context = cairo_create(form);
+    inkShapes(context, document);
+    cairo_destroy(context);
+    return form;
+}
+
+// The form of the page's shapes: the one an earlier page among the last few
+// made of the same shapes, or a new one, kept as the latest.
+cairo_surface_t* formOfShapes(PdfDocument& document) {
+    std::vector<SharedShapes>& shared = document.shared;
+    auto found = std::find_if(shared.begin(), shared.end(),
+                              [&](const SharedShapes& kept) { return kept.marks == document.marks; });
+    if (found != shared.end()) {
+        std::rotate(shared.begin(), found, found + 1);
+        return shared.front().form;
+    }
+    if (shared.size() == SHARED_SHAPES_KEPT) {
+        cairo_surface_destroy(shared.back().form);
+        shared.pop_back();
+    }
+    shared.insert(shared.begin(), SharedShapes{document.marks, recordShapes(document)});
+    return shared.front().form;
+}
+
+void releaseShared(PdfDocument& document) {
+    for (SharedShapes& kept : document.shared) cairo_surface_destroy(kept.form);
+    document.shared.clear();
+}
+
+// The shapes and the underlines of the page, in the page's frame. The
+// shapes are always placed as a form, so that every page of a merge is
+// drawn alike, the first as the rest: viewers adjust the edges of strokes
+// to their pixels on a page but not inside a form.
+void drawShapes(PdfDocument& document, const PrintedPage& page) {
+    cairo_t* context = document.context;
+    collectMarks(document, page);
+    if (!document.marks.empty()) {
+        if (!document.shareShapes) releaseShared(document);
+        cairo_set_source_surface(context, formOfShapes(document), 0, 0);
+        cairo_paint(context);
+    }
+    cairo_set_source_rgb(context, 0, 0, 0);
+    strokeRectangles(context, document.underlines);
 }
 
 // The dots of a band as cairo's 1-bit image keeps them: each row padded to
@@ -409,7 +507,9 @@ PageFrame pageFrame(PaperSize paper, bool fit) {
     const double room = paper.width - 2 * margin;
     const double scale =
         std::min({1.0, room / (paper.width - left), (paper.height - 2 * margin) / (paper.height - top)});
-    return {margin + (room - scale * (paper.width - left)) / 2, margin, scale};
+    // The form, not the head's reach past its last column, sits in the
+    // middle of the sheet.
+    return {(paper.width - scale * FORM_WIDTH_INCHES * POINTS_PER_INCH) / 2, margin, scale};
 }
 
 void openPdf(PdfDocument& document, PaperSize paper, bool fit, const std::string& creator) {
@@ -449,10 +549,12 @@ void closePdf(PdfDocument& document) {
         cairo_surface_destroy(document.surface);
         document.surface = nullptr;
         if (status != CAIRO_STATUS_SUCCESS || document.writeError != 0) {
+            releaseShared(document);
             releaseFaces(document);
             failWriting(document, status);
         }
     }
+    releaseShared(document);
     releaseFaces(document);
 }
 
@@ -464,5 +566,6 @@ void discardPdf(PdfDocument& document) {
     if (document.surface != nullptr) cairo_surface_destroy(document.surface);
     document.context = nullptr;
     document.surface = nullptr;
+    releaseShared(document);
     releaseFaces(document);
 }

@@ -1,7 +1,7 @@
 // Draws printed pages into a PDF through cairo: the characters in DejaVu
 // Sans Mono sized to their cells and kept as text line by line, the
-// box-drawing and block characters as rectangles, bold, superscript,
-// subscript and underline.
+// box-drawing and block characters as strokes (one form of them for all the
+// pages that share them), bold, superscript, subscript and underline.
 #pragma once
 
 #include <cairo.h>
@@ -32,9 +32,35 @@ struct PageFrame {
 };
 
 // The frame of every page on the paper: the head where the interpreter puts
-// it, or with `fit` the head's whole printable area scaled down to leave
-// 0.25 in on every side of the sheet, centred across it.
+// it, or with `fit` scaled down so that the head's whole printable area
+// would fit 0.25 in inside every edge of the sheet, 0.25 in from the top,
+// with the form's 80 columns at 10 cpi centred across the sheet.
 PageFrame pageFrame(PaperSize paper, bool fit);
+
+// A character drawn as shapes, by all that its drawing depends on: its cell
+// in points from the head's first column and line, its code and its weight.
+struct ShapeMark {
+    Rectangle cell;
+    unsigned char code;
+    bool bold;
+
+    bool operator==(const ShapeMark& other) const {
+        return cell.left == other.cell.left && cell.top == other.cell.top && cell.width == other.cell.width &&
+               cell.height == other.cell.height && code == other.code && bold == other.bold;
+    }
+};
+
+// The shapes of a page as a form of the PDF, which later pages with the same
+// shapes place again: the pages of a merge all draw the same boxes and
+// shades.
+struct SharedShapes {
+    std::vector<ShapeMark> marks;
+    cairo_surface_t* form = nullptr;  // a recording of the shapes on the sheet
+};
+
+// How many pages' shapes are kept to be shared: enough for the pages of a
+// few forms that take turns.
+constexpr std::size_t SHARED_SHAPES_KEPT = 4;
 
 // A PDF being written to a file descriptor. The file stays untouched until
 // the first page is drawn.
@@ -50,10 +76,17 @@ struct PdfDocument {
     cairo_t* context = nullptr;
     int pages = 0;
     int writeError = 0;  // errno of the first write that failed
-    // The rectangles of the page being drawn, kept between pages so that
-    // their room is taken once: the lines and blocks, and each shade.
+    // Whether pages with the same shapes place one form of them (on), or
+    // each makes its own (off, to measure what sharing saves).
+    bool shareShapes = true;
+    std::vector<SharedShapes> shared;  // the latest pages' shapes first
+    // The page being drawn, kept between pages so that their room is taken
+    // once: its shapes, the rectangles of the lines and blocks and of each
+    // shade, and those of its underlines.
+    std::vector<ShapeMark> marks;
     std::vector<Rectangle> solid;
     std::array<std::vector<Rectangle>, SHADE_LEVELS> shades;
+    std::vector<Rectangle> underlines;
 };
 
 // Finds the font through fontconfig and prepares a document; fails with

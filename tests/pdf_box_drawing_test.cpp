@@ -1,10 +1,13 @@
 // Box-drawing characters as rectangles: their arms are those the font's own
 // glyphs show, they meet the cell's edges where every neighbour's arms meet
-// them, and the blocks fill the parts of the cell their glyphs fill.
+// them, and the blocks fill the parts of the cell their glyphs fill; the
+// merged rectangles as dashed strokes that ink the same and no more.
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -326,6 +329,86 @@ TEST(BoxDrawing, MergedRectanglesCoverWhatTheCellsCoverInFewPieces) {
             for (double x = 0.017; x < width; x += 0.071) differences += covered(cells, x, y) != covered(merged, x, y);
         }
         EXPECT_EQ(differences, 0) << c.story;
+    }
+}
+
+// The rectangles a set of strokes inks: each inked part of each stroke.
+std::vector<Rectangle> inkedRectangles(const std::vector<StrokeSet>& sets) {
+    std::vector<Rectangle> inked;
+    for (const StrokeSet& set : sets) {
+        for (const BoxStroke& stroke : set.strokes) {
+            const bool across = stroke.startY == stroke.endY;
+            EXPECT_TRUE(across || stroke.startX == stroke.endX) << "a stroke runs along a row or a column";
+            const double length = across ? stroke.endX - stroke.startX : stroke.endY - stroke.startY;
+            std::vector<double> dashes = set.dashes;
+            if (dashes.empty()) dashes = {length, 0};
+            double at = 0;
+            for (std::size_t i = 0; at < length - 1e-9; i = (i + 1) % dashes.size()) {
+                const double end = std::min(length, at + dashes[i]);
+                if (i % 2 == 0) {
+                    const double half = set.width / 2;
+                    inked.push_back(across ? Rectangle{stroke.startX + at, stroke.startY - half, end - at, set.width}
+                                           : Rectangle{stroke.startX - half, stroke.startY + at, set.width, end - at});
+                }
+                at = end;
+            }
+        }
+    }
+    return inked;
+}
+
+bool sameRectangles(std::vector<Rectangle> a, std::vector<Rectangle> b) {
+    const auto key = [](const Rectangle& r) {
+        return std::tuple{std::lround(r.top * 1000), std::lround(r.left * 1000), std::lround(r.width * 1000),
+                          std::lround(r.height * 1000)};
+    };
+    const auto order = [&](const Rectangle& x, const Rectangle& y) { return key(x) < key(y); };
+    std::sort(a.begin(), a.end(), order);
+    std::sort(b.begin(), b.end(), order);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (const auto& [p, q] : {std::pair{a[i].left, b[i].left}, std::pair{a[i].top, b[i].top},
+                                   std::pair{a[i].width, b[i].width}, std::pair{a[i].height, b[i].height}}) {
+            if (std::abs(p - q) > 1e-6) return false;
+        }
+    }
+    return true;
+}
+
+struct StrokeCase {
+    const char* story;
+    std::vector<std::string> lines;
+    std::size_t sets;     // of one width and dash pattern, each one path
+    std::size_t strokes;  // in all the sets
+};
+
+TEST(BoxDrawing, StrokesInkTheMergedRectanglesARunOfCellsToAStroke) {
+    const std::string crosses(20, '\xc5');
+    const std::string posts = "\xb3  \xb3  \xb3  \xb3  \xb3  \xb3  \xb3";
+    const std::vector<StrokeCase> cases = {
+        // The line across; the arms up and down of the crosses that no post
+        // continues, one stroke dashed over the posts; the posts, which run
+        // through all three lines, one stroke dashed between them.
+        {"a line of crosses between lines of posts", {posts, crosses, posts}, 3, 3},
+        // The arms of both lines of crosses in one path of one pattern, and
+        // the two lines across one stroke.
+        {"two lines of crosses share the dashes of their arms", {posts, crosses, posts, crosses, posts}, 3, 4},
+        {"a lone line", {std::string(10, '\xc4')}, 1, 1},
+        // The outer sides one stroke, the inner ones another, and so the
+        // outer and the inner top and bottom.
+        {"a double box", {"\xc9\xcd\xcd\xbb", "\xba  \xba", "\xc8\xcd\xcd\xbc"}, 4, 4},
+        {"a full block in every other cell", {"\xdb \xdb \xdb \xdb \xdb"}, 1, 1},
+        {"a double cross in every cell of two lines", {std::string(12, '\xce'), std::string(12, '\xce')}, 4, 9},
+    };
+    for (const StrokeCase& c : cases) {
+        std::vector<Rectangle> merged = formRectangles(c.lines);
+        mergeRectangles(merged);
+        const std::vector<StrokeSet> sets = strokesOf(merged);
+        EXPECT_TRUE(sameRectangles(inkedRectangles(sets), merged)) << c.story;
+        std::size_t strokes = 0;
+        for (const StrokeSet& set : sets) strokes += set.strokes.size();
+        EXPECT_EQ(sets.size(), c.sets) << c.story;
+        EXPECT_EQ(strokes, c.strokes) << c.story;
     }
 }
 

@@ -1069,6 +1069,83 @@ Form frameForm() {
     return form;
 }
 
+// The densest drawing a form has: a junction in every cell of every other
+// line, a line down every third column between them, and the four shades in
+// turn on every fifth line. Each variant takes another junction and moves
+// the columns and the shades, so that no page draws what another does.
+Form denseForm(int variant) {
+    const std::string junctions = "\xc5\xce\xd8\xd7\xc2\xc1\xcb\xca\xc3\xb4\xcc\xb9\xcf\xd1";
+    const std::string shades = "\xb0\xb1\xb2\xdb";
+    Form form;
+    for (int line = 1; line <= 55; ++line) {
+        std::string text(80, ' ');
+        for (int column = 0; column < 80; ++column) {
+            if (line % 5 == 0) {
+                text[column] = shades[static_cast<std::size_t>(column + variant) % shades.size()];
+            } else if (line % 2 == 1) {
+                text[column] = junctions[static_cast<std::size_t>(variant) % junctions.size()];
+            } else if ((column + variant) % 3 == 0) {
+                text[column] = '\xb3';
+            }
+        }
+        form.put(line, 1, text);
+    }
+    return form;
+}
+
+// How often the text stands in the bytes.
+std::size_t occurrences(const std::string& bytes, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(PdfPageTest, ADensePageAddsLittleToAPdfOfPagesThatAllDrawOtherwise) {
+    std::string ten;
+    for (int variant = 0; variant < 10; ++variant) ten += printJob(denseForm(variant), Pitch::Ten);
+    const std::string eleven = ten + printJob(denseForm(10), Pitch::Ten);
+    const auto pdfBytes = [&](const std::string& stream, const std::string& pdf) {
+        EXPECT_EQ(render({"-o", pdf}, stream).status, 0);
+        return readBytes(pdf).size();
+    };
+    const std::size_t tenBytes = pdfBytes(ten, scratch.file("ten.pdf"));
+    const std::size_t elevenBytes = pdfBytes(eleven, scratch.file("eleven.pdf"));
+    EXPECT_NE(run({"pdfinfo", scratch.file("eleven.pdf")}).out.find("Pages:           11\n"), std::string::npos);
+    EXPECT_LE(elevenBytes - tenBytes, 8000u) << tenBytes << " bytes for ten pages, " << elevenBytes << " for eleven";
+    // Every page of the ten draws its shapes in a form of its own.
+    EXPECT_EQ(occurrences(readBytes(scratch.file("ten.pdf")), "/Subtype /Form"), 10u);
+}
+
+TEST_F(PdfPageTest, PagesThatShareTheirBoxesStoreThemOnceAndDrawThemAlike) {
+    // A merge: the test form with another record on each page, below the
+    // boxes; then the same pages alone, one to a PDF.
+    std::string merge;
+    for (int record = 1; record <= 3; ++record) {
+        Form form = testForm();
+        form.put(20, 5, "Record " + std::to_string(record));
+        merge += printJob(form, Pitch::Ten);
+    }
+    ASSERT_EQ(render({"-o", scratch.file("merge.pdf")}, merge).status, 0);
+    const std::string bytes = readBytes(scratch.file("merge.pdf"));
+    EXPECT_EQ(occurrences(bytes, "/Subtype /Form"), 1u) << "the boxes are stored once";
+    EXPECT_NE(run({"pdftotext", "-f", "3", "-l", "3", scratch.file("merge.pdf"), "-"}).out.find("Record 3"),
+              std::string::npos);
+    // The boxes of every page look alike, to the pixel as cairo draws them.
+    const Area boxes{1, 0, lineInches(1), 8.5, lineInches(13) - lineInches(1)};
+    const Raster first = rasterize(scratch.file("merge.pdf"), 150, boxes, Rasterizer::Cairo);
+    for (int page = 2; page <= 3; ++page) {
+        Area area = boxes;
+        area.page = page;
+        EXPECT_EQ(rasterize(scratch.file("merge.pdf"), 150, area, Rasterizer::Cairo).grey, first.grey) << page;
+    }
+    // Two forms printed in turn, as a merge of two-page records does: one
+    // form of the PDF each.
+    std::string turns;
+    for (int record = 0; record < 3; ++record) turns += printJob(testForm(), Pitch::Ten) + printJob(frameForm(), Pitch::Ten);
+    ASSERT_EQ(render({"-o", scratch.file("turns.pdf")}, turns).status, 0);
+    EXPECT_EQ(occurrences(readBytes(scratch.file("turns.pdf")), "/Subtype /Form"), 2u);
+}
+
 // The ink's extent on the raster: its first and last columns and rows.
 struct InkBox {
     Span columns;
@@ -1081,7 +1158,7 @@ InkBox inkBox(const Raster& r) {
     return {inkColumns(r, all, {0, r.height - 1}), rows};
 }
 
-TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitLeavesAQuarterInchOnEverySide) {
+TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitCentresTheFormAQuarterInchInside) {
     const std::string job = printJob(frameForm(), Pitch::Ten);
     // A4 at 10 cpi: the frame's sides alike, at least 0.1 in from the edges.
     ASSERT_EQ(render({"--paper=a4", "-o", scratch.file("a4.pdf")}, job).status, 0);
@@ -1108,6 +1185,10 @@ TEST_F(PdfPageTest, OnA4TheColumnsAreCentredAndFitLeavesAQuarterInchOnEverySide)
         EXPECT_LE(box.columns.last, page.pixels(c.width - 0.25)) << c.paper;
         EXPECT_GE(box.rows.first, page.pixels(0.25)) << c.paper;
         EXPECT_LE(box.rows.last, page.pixels(c.height - 0.25)) << c.paper;
+        // The form's sides lie as far from the sheet's edges, within 0.01 in.
+        const Raster strip = rasterize(scratch.file("fit.pdf"), 600, {1, 0, 0, c.width, 1.0});
+        const InkBox sides = inkBox(strip);
+        EXPECT_NEAR(sides.columns.first, strip.width - 1 - sides.columns.last, strip.pixels(0.01)) << c.paper;
     }
 }
 
