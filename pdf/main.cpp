@@ -37,7 +37,9 @@ in turn; with no FILE, or when FILE is -, standard input is read.
                         that gives a name no file has yet, %% for a %
       --paper=SIZE      the sheet: letter or a4; by default the system's
                         (PAPERSIZE, or /etc/papersize)
-      --fit             scale the page down to leave 0.25 in on every side
+      --fit             scale the page down so that all the head can reach
+                        leaves 0.25 in free on every side, and centre the
+                        form's 80 columns across the sheet
       --pins=N          read the stream as a 9-pin ESC/P printer would, or
                         as a 24-pin ESC/P 2 one (24, the default)
   -h, --help            show this help and exit
