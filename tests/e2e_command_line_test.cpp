@@ -190,8 +190,8 @@ TEST_F(CommandLineRun, EachUsageErrorIsOneLineAndThePointerToTheHelpWithStatusTw
         {{"--print", "--quality=best", "a.frm"}, "formedit: invalid value 'best' for --quality (draft or final)"},
         {{"--print"}, "formedit: --print needs at least one FILE"},
         {{"a.frm", "b.frm"}, "formedit: only one FILE can be edited; 'b.frm' is one too many"},
-        {{"--quality", "final", "a.frm"}, "formedit: --quality can only be used with --print or --merge"},
-        {{"--pitch=12", "--export", "a.frm"}, "formedit: --pitch can only be used with --print or --merge"},
+        {{"--quality", "final", "a.frm"}, "formedit: --quality can only be used with --print, --merge or --fill"},
+        {{"--pitch=12", "--export", "a.frm"}, "formedit: --pitch can only be used with --print, --merge or --fill"},
         {{"--export", "a.frm", "--import", "a.txt"}, "formedit: --export and --import cannot be used together"},
     };
     for (const UsageCase& c : cases) {
