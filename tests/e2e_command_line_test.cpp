@@ -285,6 +285,20 @@ TEST_F(CommandLineRun, AFileSizeLimitIsReportedAsFileTooLargeAndTheOldFormStays)
     EXPECT_EQ(namesIn(scratch.path()), (std::set<std::string>{"a.frm", "jobs.prn", "old.frm", "t.txt"}));
 }
 
+TEST_F(CommandLineRun, FillInRefusesAFormWithoutFieldsAndATableOfOtherColumnsWithoutATerminal) {
+    writeBytes("a.frm", formFile());
+    const ProgramRun noFields = run({"--fill", "a.frm"});
+    EXPECT_EQ(noFields.status, 1);
+    EXPECT_EQ(noFields.out, "");
+    EXPECT_EQ(noFields.err, "formedit: a.frm: no fields to fill (see FIELDS in formedit(1))\n");
+    fs::copy_file(fs::path(FORMEDIT_EXAMPLES) / "delivery-note.frm", scratch.path() / "note.frm");
+    writeBytes("people.csv", "note,order,date,carrier,customer,street,town,parcels,weight,phone\r\n");
+    const ProgramRun otherColumns = run({"--fill", "note.frm", "--data", "people.csv"});
+    EXPECT_EQ(otherColumns.status, 1);
+    EXPECT_EQ(otherColumns.err, "formedit: people.csv: column 'phone' is no field of note.frm\n");
+    EXPECT_EQ(readBytes("people.csv"), "note,order,date,carrier,customer,street,town,parcels,weight,phone\r\n");
+}
+
 TEST_F(CommandLineRun, ATerminationWhilePrintingStopsThePrinterCommandToo) {
     writeBytes("a.frm", formFile());
     const std::string pidFile = (scratch.path() / "printer.pid").string();
