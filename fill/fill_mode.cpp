@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
 
 #include "app/command_runs.h"
 #include "app/rescue.h"
-#include "console/backend.h"
 #include "console/console.h"
 #include "console/file_names.h"
 #include "console/files.h"
@@ -105,7 +105,7 @@ void enterFirstField(FillState& s) { enterSpan(s, s.names.front().firstSpan); }
 // for a refusal.
 void say(FillState& s, std::string_view message) { s.message = std::string(message); }
 void refuse(FillState& s, std::string_view message) {
-    currentBackend().bell();
+    beep();
     say(s, message);
 }
 
@@ -250,7 +250,7 @@ std::optional<std::size_t> nearestSpan(const FillState& s, int step) {
 void moveVertically(FillState& s, int step) {
     const std::optional<std::size_t> span = nearestSpan(s, step);
     if (!span) {
-        currentBackend().bell();
+        beep();
         return;
     }
     enterSpan(s, *span);
@@ -406,7 +406,7 @@ bool takeKey(FillState& s, const std::string& key) {
         case CODE_ESC:
         case CTRL_C: return !leaveRecord(s);
         case CTRL_S: keepRecord(s); return true;
-        case CTRL_J: currentBackend().bell(); return true;
+        case CTRL_J: beep(); return true;
         default: editValue(s, key); return true;
         }
     }

@@ -64,8 +64,9 @@ struct FillState {
 // (see FIELDS in formedit(1))").
 int prepareFillIn(const CommandLine& line, FillState& state);
 
-// Runs the mode on the screen from a new record in its first field until
-// Esc or Ctrl+C ends it, after asking about values that are not kept.
+// Runs the mode on the screen, from the record of the state (a new one
+// after prepareFillIn) with the cursor in its first field, until Esc or
+// Ctrl+C ends it after asking about values that are not kept.
 void fillIn(FillState& state);
 
 // Whether the screen holds values that are not kept.
