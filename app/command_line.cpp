@@ -51,7 +51,7 @@ struct OptionRow {
     int highest = 0;
 };
 
-constexpr ModeSet PRINT_OR_MERGE = inModes(CommandMode::Print, CommandMode::Merge);
+constexpr ModeSet PRINTING_MODES = inModes(CommandMode::Print, CommandMode::Merge, CommandMode::Fill);
 
 // Every option, in the order that an ambiguous abbreviation lists them.
 // A new option is one row here and its case in applyOption.
@@ -61,18 +61,20 @@ constexpr OptionRow OPTION_TABLE[] = {
     {.name = "print", .chooses = CommandMode::Print},
     {.name = "export", .chooses = CommandMode::Export},
     {.name = "import", .chooses = CommandMode::Import},
-    {.name = "quality", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true},
-    {.name = "pitch", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true},
+    {.name = "quality", .takesValue = true, .modes = PRINTING_MODES, .printing = true},
+    {.name = "pitch", .takesValue = true, .modes = PRINTING_MODES, .printing = true},
     {.name = "fields", .chooses = CommandMode::Fields},
     {.name = "merge", .takesValue = true, .chooses = CommandMode::Merge},
     {.name = "set", .takesValue = true, .modes = inModes(CommandMode::Print, CommandMode::Export)},
     {.name = "separator", .takesValue = true, .modes = inModes(CommandMode::Merge)},
     {.name = "output", .takesValue = true, .modes = inModes(CommandMode::Merge)},
-    {.name = "data-only", .modes = PRINT_OR_MERGE},
+    {.name = "data-only", .modes = PRINTING_MODES},
     {.name = "align", .modes = inModes(CommandMode::Print)},
-    {.name = "copies", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true, .lowest = 1, .highest = 999},
-    {.name = "down", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true, .lowest = 1, .highest = 255},
-    {.name = "right", .takesValue = true, .modes = PRINT_OR_MERGE, .printing = true, .lowest = 1, .highest = 40},
+    {.name = "copies", .takesValue = true, .modes = PRINTING_MODES, .printing = true, .lowest = 1, .highest = 999},
+    {.name = "down", .takesValue = true, .modes = PRINTING_MODES, .printing = true, .lowest = 1, .highest = 255},
+    {.name = "right", .takesValue = true, .modes = PRINTING_MODES, .printing = true, .lowest = 1, .highest = 40},
+    {.name = "fill", .chooses = CommandMode::Fill},
+    {.name = "data", .takesValue = true, .modes = inModes(CommandMode::Fill)},
 };
 constexpr std::size_t OPTION_COUNT = std::size(OPTION_TABLE);
 
@@ -322,6 +324,10 @@ std::string applyOption(ReadState& state, int code, std::string_view value) {
     case optionCode("copies"): return chooseNumber(code, line.copies, value);
     case optionCode("down"): return chooseNumber(code, line.paperFeed, value);
     case optionCode("right"): return chooseNumber(code, line.leftMargin, value);
+    case optionCode("data"):
+        if (value.empty()) return "an empty file name";
+        line.fillData = std::string(value);
+        return {};
     default: assert(!"an option of the table has no case here"); return {};
     }
 }
@@ -374,6 +380,9 @@ std::string operandProblem(const CommandLine& line) {
         if (line.mergeData.empty()) return "an empty file name";
         if (count != 1) return "--merge needs exactly one FORM";
         break;
+    case CommandMode::Fill:
+        if (count != 1) return "--fill needs exactly one FORM";
+        break;
     default:
         break;
     }
@@ -385,6 +394,11 @@ std::string operandProblem(const CommandLine& line) {
         if (!editorName(line.operands[k], converted)) {
             return "the name " + quoted(line.operands[k]) + " has a character outside code page 437";
         }
+    }
+    // The table of a fill-in is replaced as a form file is saved.
+    std::string converted;
+    if (!line.fillData.empty() && !editorName(line.fillData, converted)) {
+        return "the name " + quoted(line.fillData) + " has a character outside code page 437";
     }
     return {};
 }
@@ -431,6 +445,7 @@ std::string usageText() {
            "  or:  formedit --import TEXT FORM\n"
            "  or:  formedit --fields FORM\n"
            "  or:  formedit --merge=DATA [OPTION]... FORM\n"
+           "  or:  formedit --fill [--data=TABLE] [OPTION]... FORM\n"
            "Edit a printed form of 55 lines by 80 columns on the terminal. With FILE,\n"
            "the editor starts with that form loaded, or with a blank form that SAVE\n"
            "writes to FILE when there is no such file yet.\n"
@@ -465,6 +480,11 @@ std::string usageText() {
            "      --down=N           feed the paper N/180 inch (N/216 on 9-pin\n"
            "                         printers) before each page (1 to 255)\n"
            "      --right=N          print N columns further right (1 to 40)\n"
+           "      --fill             fill in the fields of FORM on the screen, one\n"
+           "                         record after another: Tab to the next field, F2\n"
+           "                         prints, F10 keeps the record\n"
+           "      --data=TABLE       with --fill: keep each record as a row of the CSV\n"
+           "                         file TABLE, made when it does not exist\n"
            "\n"
            "Environment:\n"
            "  FORMEDIT_PRINTER          where print jobs go: a printer device or a file,\n"

@@ -10,13 +10,13 @@
 #include "editor/menu_table.h"
 
 // What a run of the program does, as its command line asks.
-enum class CommandMode { Edit, Help, Version, Print, Export, Import, Fields, Merge, UsageError };
+enum class CommandMode { Edit, Help, Version, Print, Export, Import, Fields, Merge, Fill, UsageError };
 
 struct CommandLine {
     CommandMode mode = CommandMode::Edit;
     // The operands in order: the FILE to edit (none or one), the FILEs to
-    // print, the FORM to export, list the fields of or merge with, or the
-    // TEXT and the FORM of an import.
+    // print, the FORM to export, list the fields of, merge with or fill in,
+    // or the TEXT and the FORM of an import.
     std::vector<std::string> operands;
     // The MENU_QUALITY item a print job uses: QUALITY_DRAFT or QUALITY_FINAL.
     int printQuality = QUALITY_DRAFT;
@@ -29,6 +29,8 @@ struct CommandLine {
     std::vector<std::string> settings;
     std::string mergeData;
     char separator = ',';
+    // The TABLE that the fill-in mode keeps its records in; empty for none.
+    std::string fillData;
     std::string outputPattern;
     // What a print job prints: only the fields, or the page that lines the
     // paper up; each page this many times.

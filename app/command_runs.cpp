@@ -50,31 +50,6 @@ static_assert(MERGE_FAULTS_KEPT >= FAULTS_SHOWN);
 // a longer text shows its problem within what was read.
 constexpr std::size_t TEXT_LIMIT = FORM_LINES * (FORM_COLUMNS * 4 + 2) + 1;
 
-// A failed file or printer operation: its number and its message.
-struct Failure {
-    int number = 0;
-    std::string message;
-};
-
-// Runs file or printer work in a handler scope, so that a failure comes
-// back instead of ending the program. After a failure every file is closed,
-// the printer stream too, so nothing half done stays open.
-template <class Work>
-Failure failureOf(Work work) {
-    Failure failure;
-    const ErrorHandlerScope handler;
-    try {
-        work();
-    } catch (const ServiceError& error) {
-        failure = {error.number, failureText(error)};
-        try {
-            closeAllFiles();
-        } catch (const ServiceError&) {
-        }
-    }
-    return failure;
-}
-
 // The name that stands for standard input in place of a file.
 constexpr std::string_view STANDARD_INPUT = "-";
 
@@ -130,13 +105,6 @@ std::string formName(const std::string& name) {
     assert(converts);
     (void)converts;
     return converted;
-}
-
-// Reads the named form file into the lines as LOAD does, keeping its name
-// for SAVE.
-Failure loadNamedForm(const std::string& name, FormLines& loaded) {
-    EditorState.formFileName = formName(name);
-    return failureOf([&loaded] { readFormFile(loaded); });
 }
 
 // Reads the form to export: the named file, or standard input for "-".
@@ -224,30 +192,11 @@ void fillFromSettings(FormLines& page, const std::vector<FormField>& fields, con
         }
         values[setting.key] = codes;
     }
-    for (const FormField& field : fields) {
-        const auto found = values.find(fieldKey(field.name));
-        fillField(page, field, found == values.end() ? std::string() : found->second);
-    }
+    fillFields(page, fields, values);
 }
 
 // The pitches as the refusal of a form moved too far right names them.
 constexpr std::array<const char*, 3> PITCH_NAMES = {"at 10 cpi", "at 12 cpi", "in condensed"};
-
-// The fault of a page that --right moves past the end of the line, or an
-// empty text. The page is measured with every field filled across its
-// width, the most any value can take.
-std::string marginFault(const PrintSettings& print, const std::string& formFile, const FormLines& page,
-                        const std::vector<FormField>& fields) {
-    if (print.leftMargin == 0) return {};
-    FormLines marked = page;
-    fillWithMarks(marked, fields);
-    const int last = lastPrintedColumn(marked, print.pitchCode);
-    const int columns = carriageColumns(print.pitchCode);
-    if (last + print.leftMargin <= columns) return {};
-    return "formedit: " + formFile + ": its column " + std::to_string(last) + ", moved " +
-           std::to_string(print.leftMargin) + " columns right, passes the " + std::to_string(columns) +
-           " columns of a line " + PITCH_NAMES[print.pitchCode - CODE_10_CPI];
-}
 
 // The printer as the run uses it. A printer command's errors go to standard
 // error, where the user of a run without the screen sees why a job failed.
@@ -255,16 +204,6 @@ void setUpPrinting() {
     buildPrinterCodes();
     setPrinterWidth(255);
     setPrinterCommandErrors(CommandErrors::PassedOn);
-}
-
-// The settings of the print jobs of the run, as the command line gives them.
-PrintSettings printSettings(const CommandLine& line) {
-    return {.printQuality = line.printQuality,
-            .pitchCode = line.pitchCode,
-            .paperFeed = line.paperFeed,
-            .leftMargin = line.leftMargin,
-            .dataOnly = line.dataOnly,
-            .copies = line.copies};
 }
 
 // The page --print sends for the loaded form: the fields filled from the
@@ -543,6 +482,33 @@ int importForm(const std::string& textName, const std::string& formFile) {
 }
 
 }  // namespace
+
+Failure loadNamedForm(const std::string& name, FormLines& loaded) {
+    EditorState.formFileName = formName(name);
+    return failureOf([&loaded] { readFormFile(loaded); });
+}
+
+PrintSettings printSettings(const CommandLine& line) {
+    return {.printQuality = line.printQuality,
+            .pitchCode = line.pitchCode,
+            .paperFeed = line.paperFeed,
+            .leftMargin = line.leftMargin,
+            .dataOnly = line.dataOnly,
+            .copies = line.copies};
+}
+
+std::string marginFault(const PrintSettings& print, const std::string& formFile, const FormLines& page,
+                        const std::vector<FormField>& fields) {
+    if (print.leftMargin == 0) return {};
+    FormLines marked = page;
+    fillWithMarks(marked, fields);
+    const int last = lastPrintedColumn(marked, print.pitchCode);
+    const int columns = carriageColumns(print.pitchCode);
+    if (last + print.leftMargin <= columns) return {};
+    return "formedit: " + formFile + ": its column " + std::to_string(last) + ", moved " +
+           std::to_string(print.leftMargin) + " columns right, passes the " + std::to_string(columns) +
+           " columns of a line " + PITCH_NAMES[print.pitchCode - CODE_10_CPI];
+}
 
 void openStartFile(const std::string& name) {
     FormLines loaded;

@@ -4,8 +4,52 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "console/files.h"
+#include "console/service_error.h"
+#include "editor/form_fields.h"
+#include "editor/form_model.h"
+#include "editor/print_settings.h"
+
+// A failed file or printer operation: its number and its message.
+struct Failure {
+    int number = 0;
+    std::string message;
+};
+
+// Runs file or printer work in a handler scope, so that a failure comes
+// back instead of ending the program. After a failure every file is closed,
+// the printer stream too, so nothing half done stays open.
+template <class Work>
+Failure failureOf(Work work) {
+    Failure failure;
+    const ErrorHandlerScope handler;
+    try {
+        work();
+    } catch (const ServiceError& error) {
+        failure = {error.number, failureText(error)};
+        try {
+            closeAllFiles();
+        } catch (const ServiceError&) {
+        }
+    }
+    return failure;
+}
+
+// Reads the form file named on the command line into the lines as LOAD
+// does, keeping its name for SAVE.
+Failure loadNamedForm(const std::string& name, FormLines& loaded);
+
+// The settings of the print jobs of the run, as the command line gives them.
+PrintSettings printSettings(const CommandLine& line);
+
+// The line of standard error for a page that --right moves past the end of
+// the line, or an empty text. The page is measured with every field filled
+// across its width, the most any value can take.
+std::string marginFault(const PrintSettings& print, const std::string& formFile, const FormLines& page,
+                        const std::vector<FormField>& fields);
 
 // After start-up and before the main loop: loads the named form as LOAD
 // does and shows it, keeping its name for SAVE. A name no file has yet, in

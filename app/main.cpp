@@ -16,6 +16,7 @@
 #include "editor/form_model.h"
 #include "app/rescue.h"
 #include "app/start_up.h"
+#include "fill/fill_mode.h"
 
 namespace {
 
@@ -72,6 +73,46 @@ int runEditor(const std::vector<std::string>& files) {
     }
 }
 
+// The rescue after a crash of the fill-in mode: only the terminal is put
+// back, since a record cannot be written safely from a signal handler.
+std::size_t nothingToRescue(char*, std::size_t) { return 0; }
+
+// The fill-in mode: the form and the table are checked before the terminal
+// is touched, so that a refusal needs only its line on standard error. A
+// way out other than Esc rescues the values not kept.
+int runFill(const CommandLine& line) {
+    FillState state;
+    if (const int refused = prepareFillIn(line, state); refused != 0) return refused;
+    try {
+        terminal.start();
+        startCrashRescue(nothingToRescue);
+        setBackend(&terminal);
+        buildStartUpState();
+        fillIn(state);
+        setColor(7, 0, 0);
+        clearScreen();
+        terminal.present(Screen);
+        markFormSafe();
+        terminal.stop();
+        return 0;
+    } catch (const ProgramExit& end) {
+        const std::string rescued = end.status != 0 ? rescueRecord(state) : std::string();
+        if (end.status == 0) terminal.present(Screen);
+        markFormSafe();
+        terminal.stop();
+        report(end.message);
+        report(rescued);
+        return end.status;
+    } catch (const std::exception& failure) {
+        const std::string rescued = rescueRecord(state);
+        markFormSafe();
+        terminal.stop();
+        report(failure.what());
+        report(rescued);
+        return 1;
+    }
+}
+
 // A run without the screen: no terminal is touched, so a failure that ends
 // it only needs its line on standard error. An ending signal stops the run
 // where it waits (a printer command is stopped with its job); with no form
@@ -111,6 +152,8 @@ int main(int argc, char** argv) {
     case CommandMode::Fields:
     case CommandMode::Merge:
         return runBatch(line);
+    case CommandMode::Fill:
+        return runFill(line);
     case CommandMode::Edit:
         break;
     }

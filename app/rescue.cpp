@@ -54,14 +54,15 @@ std::string homeDirectory() {
     return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
 
-// Writes the form to the first free name of the place; the name written,
-// or empty with the failure's number when the place takes no file.
-std::string writeAt(const std::string& place, int& failure) {
+// Writes the content to the first free name of the place; the name
+// written, or empty with the failure's number when the place takes no file.
+std::string writeAt(const std::string& place, const std::function<void()>& write, int& failure) {
     for (int k = 0; k < NAMES_PER_PLACE; ++k) {
         const std::string candidate = k == 0 ? place : place + "." + std::to_string(k);
         try {
             if (!createForWriting(candidate)) continue;
-            writeFormLines(FormBuffer);
+            write();
+            closeAllFiles();
             return candidate;
         } catch (const ServiceError& error) {
             failure = error.number;
@@ -264,20 +265,30 @@ std::size_t rescueAfterCrash(char* line, std::size_t room) {
 
 std::string rescueForm() {
     if (!EditorState.formEdited) return {};
+    std::string beside;
+    try {
+        const ErrorHandlerScope handler;
+        beside = besideTheForm();
+    } catch (const std::exception&) {
+        beside = std::string(NAMELESS_RESCUE);
+    }
+    return rescueToFile(beside, [] { writeFormLines(FormBuffer); }, "the edited form");
+}
+
+std::string rescueToFile(const std::string& place, const std::function<void()>& write, std::string_view what) {
     std::string written;
     int failure = 0;
     try {
         // Failures reach the rescue as ServiceError, never as the end of
         // the program: it is already ending.
         const ErrorHandlerScope handler;
-        const std::string beside = besideTheForm();
-        written = writeAt(beside, failure);
+        written = writeAt(place, write, failure);
         const std::string home = homeDirectory();
-        if (written.empty() && !home.empty()) written = writeAt(home + "/" + lastNameOf(beside), failure);
+        if (written.empty() && !home.empty()) written = writeAt(home + "/" + lastNameOf(place), write, failure);
     } catch (const std::exception&) {
         written.clear();
     }
-    if (!written.empty()) return std::string(SAVED_IN) + shownPath(absolutePath(written));
+    if (!written.empty()) return std::string(what) + " was saved in " + shownPath(absolutePath(written));
     const std::string_view reason = serviceErrorMessage(failure);
-    return std::string(NOT_SAVED) + (reason.empty() ? std::string() : ": " + std::string(reason));
+    return std::string(what) + " could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // When formEdited is true, writes the form to a new rescue file: the form's
 // file name with ".save" beside it, or "formedit.save" in the current
@@ -15,6 +17,15 @@
 // error: the file written, or why no file could be written; empty when
 // the form was not edited.
 std::string rescueForm();
+
+// The rescue of anything the program would lose: writes a new rescue file
+// at the place, a path, or where that name is taken at ".1", ".2" and so
+// on after it, created as rescueForm creates its files (mode 0600, never
+// an existing name or a link), with `write` putting the content into the
+// file channel; where the place takes no file at all, the same name in
+// the home directory. The line for standard error, as rescueForm's, with
+// `what` naming what was saved: "the edited form was saved in ...".
+std::string rescueToFile(const std::string& place, const std::function<void()>& write, std::string_view what);
 
 // Works out the places of a rescue after a crash for the form's present
 // name, as rescueForm finds them (beside the form, then at home, both made

@@ -3,7 +3,9 @@
 // loaded form, and so does vim on the same lines when it is installed. For
 // each screen change the table gives the bytes written, the least a terminal
 // needs for the same change, and the ratio; then CPU time and system calls
-// per key, the time to the first full screen and the peak memory.
+// per key, the time to the first full screen and the peak memory. Last, the
+// fill-in mode on a form with fields against the editor's TEXT on it: the
+// bytes and CPU of a typed character, and of a Tab to the next field.
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -476,6 +478,9 @@ struct Editor {
     std::function<bool(Session&, std::string&)> toForm;
     std::string right, left, down, home, end;
     std::function<void(Session&)> quit;
+    // Whether the screen shows the answer to `right` (forward) or `left`;
+    // empty for the cursor on line 1 at column 2 or 1.
+    std::function<bool(const Emulator&, bool forward)> answered;
 };
 
 struct Results {
@@ -495,6 +500,7 @@ bool pressAlternately(Session& session, const Editor& editor, int count, bool on
         const bool forward = i % 2 == 0;
         session.send(onForm ? (forward ? editor.right : editor.left) : (forward ? "\x1b[C" : "\x1b[D"));
         const bool answered = session.waitUntil([&](const Emulator& s) {
+            if (onForm && editor.answered) return editor.answered(s, forward);
             return onForm ? cursorAt(s, 1, forward ? 2 : 1) : s.cellReverse(25, forward ? 7 : 2);
         }, 3s);
         if (!answered) return false;
@@ -803,6 +809,134 @@ Editor floorEditor() {
     return editor;
 }
 
+// ---------------------------------------------------------- the fill-in mode
+
+// The form with fields: two on line 1 (the first at column 1, so that a
+// typed character moves the cursor from column 1 to 2, as in the other
+// rows), and one in place of every run of six or more underscores.
+std::vector<std::string> fillFormLines() {
+    std::vector<std::string> lines = formLines();
+    lines[0] = padded("{first.......} {second......}");
+    int field = 0;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        std::string& line = lines[n];
+        for (std::size_t at = line.find("______"); at != std::string::npos; at = line.find("______", at)) {
+            std::size_t end = line.find_first_not_of('_', at);
+            if (end == std::string::npos) end = line.size();
+            const std::string name = "f" + std::to_string(++field);
+            std::string span = "{" + name + std::string(end - at - name.size() - 2, '.') + "}";
+            line.replace(at, span.size(), span);
+            at = end;
+        }
+    }
+    return lines;
+}
+
+// The fill-in mode on that form: typing a character and Backspace in the
+// first field, or Tab and Shift+Tab between the first two.
+Editor fillInEditor(const std::filesystem::path& formFile, bool tabs) {
+    Editor editor;
+    editor.name = tabs ? "fill-in Tab" : "fill-in typing";
+    editor.argv = {FORMEDIT_BINARY, "--fill", formFile.string()};
+    editor.firstScreen = [](const Emulator& s) { return rowStartsWith(s, 25, " first (14)  new") && cursorAt(s, 1, 1); };
+    editor.toForm = [](Session&, std::string&) { return true; };
+    editor.right = tabs ? "\t" : "x";
+    editor.left = tabs ? "\x1b[Z" : "\x7f";
+    if (tabs) {
+        editor.answered = [](const Emulator& s, bool forward) {
+            return cursorAt(s, 1, forward ? 16 : 1) && rowStartsWith(s, 25, forward ? " second" : " first");
+        };
+    }
+    editor.quit = [](Session& session) { session.send("\x1b"); };
+    return editor;
+}
+
+// The editor's TEXT on the same form: the text typed at line 1, column 1.
+Editor textEditor(const std::filesystem::path& formFile) {
+    Editor editor = formeditEditor(formFile);
+    editor.name = "TEXT typing";
+    const auto load = editor.toForm;
+    editor.toForm = [load](Session& session, std::string& why) {
+        if (!load(session, why)) return false;
+        // Out of BOX, into TEXT at line 1, column 1.
+        session.send("\x1b");
+        if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, " BOX  LINE"); }, 1s)) return false;
+        session.settle(20);
+        session.send("t\r");
+        if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, "Position cursor"); }, 1s)) {
+            why = "no TEXT";
+            return false;
+        }
+        session.send("\r");
+        if (!session.waitUntil([](const Emulator& s) { return rowStartsWith(s, 25, "Enter text at cursor."); }, 1s)) {
+            why = "no text prompt";
+            return false;
+        }
+        return true;
+    };
+    editor.right = "x";
+    editor.left = "\x7f";
+    const auto quit = editor.quit;
+    editor.quit = [quit](Session& session) {
+        // An empty text is accepted and nothing is placed.
+        session.send("\r");
+        quit(session);
+    };
+    return editor;
+}
+
+// What the fill-in mode costs against the editor's TEXT: the bytes of a
+// typed character and of a Tab.
+struct FillInCosts {
+    Cost fillCharacter, textCharacter, fillTab;
+};
+
+FillInCosts measureFillIn(const Editor& typing, const Editor& text) {
+    FillInCosts costs;
+    {
+        Session session(typing.argv);
+        if (session.waitUntil(typing.firstScreen)) {
+            session.settle();
+            std::vector<Cost> typed;
+            std::vector<Cost> tabs;
+            for (int i = 0; i < 10; ++i) {
+                const bool forward = i % 2 == 0;
+                typed.push_back(measureStep(session, forward ? "x" : "\x7f", [forward](const Emulator& s) {
+                    return cursorAt(s, 1, forward ? 2 : 1) && s.cellChar(1, 1) == (forward ? U'x' : U' ');
+                }));
+            }
+            for (int i = 0; i < 10; ++i) {
+                const bool forward = i % 2 == 0;
+                tabs.push_back(measureStep(session, forward ? "\t" : "\x1b[Z", [forward](const Emulator& s) {
+                    return cursorAt(s, 1, forward ? 16 : 1) && rowStartsWith(s, 25, forward ? " second" : " first");
+                }));
+            }
+            costs.fillCharacter = meanOf(typed);
+            costs.fillTab = meanOf(tabs);
+        }
+        typing.quit(session);
+        session.finish();
+    }
+    Session session(text.argv);
+    std::string why;
+    if (session.waitUntil(text.firstScreen) && text.toForm(session, why)) {
+        session.settle();
+        std::vector<Cost> typed;
+        for (int i = 0; i < 10; ++i) {
+            const bool forward = i % 2 == 0;
+            typed.push_back(measureStep(session, forward ? "x" : "\x7f", [forward](const Emulator& s) {
+                return cursorAt(s, 1, forward ? 2 : 1) && s.cellChar(1, 1) == (forward ? U'x' : U' ');
+            }));
+        }
+        costs.textCharacter = meanOf(typed);
+    } else {
+        costs.textCharacter.note = why;
+    }
+    text.quit(session);
+    session.finish();
+    return costs;
+}
+
 // ---------------------------------------------------------- the table
 
 std::string number(double value, int decimals = 0) {
@@ -858,9 +992,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = folderTemplate;
     const std::filesystem::path formFile = folder / "order.frm";
     const std::filesystem::path textFile = folder / "order.txt";
+    const std::filesystem::path fillFile = folder / "fill.frm";
     {
         std::ofstream codes(formFile, std::ios::binary);
         for (const std::string& line : form) codes << line << "\r\n";
+        std::ofstream fields(fillFile, std::ios::binary);
+        for (const std::string& line : fillFormLines()) fields << line << "\r\n";
         std::ofstream text(textFile, std::ios::binary);
         for (const std::string& line : form) text << utf8Line(line) << "\n";
     }
@@ -873,7 +1010,14 @@ int main(int argc, char** argv) {
     Results vim;
     if (withVim) vim = measureEditor(vimEditing, form, folder, false);
     Results floor;
-    std::vector<std::pair<const Editor*, Results*>> timed = {{&formedit, &ours}, {&floorAnswering, &floor}};
+    const Editor fillTyping = fillInEditor(fillFile, false);
+    const Editor fillTabs = fillInEditor(fillFile, true);
+    const Editor textTyping = textEditor(fillFile);
+    const FillInCosts fillCosts = measureFillIn(fillTyping, textTyping);
+    Results fillTyped, fillTabbed, textTyped;
+    std::vector<std::pair<const Editor*, Results*>> timed = {{&formedit, &ours},       {&floorAnswering, &floor},
+                                                             {&fillTyping, &fillTyped}, {&fillTabs, &fillTabbed},
+                                                             {&textTyping, &textTyped}};
     if (withVim) timed.push_back({&vimEditing, &vim});
     measureTimes(timed);
     std::filesystem::remove_all(folder);
@@ -904,6 +1048,16 @@ int main(int argc, char** argv) {
     valueRow("system calls per key", calls(ours), calls(vim), withVim, 1);
     valueRow("start-up to the first full screen, ms", ours.startMs, vim.startMs, withVim, 2);
     valueRow("peak memory (VmHWM), kB", static_cast<double>(ours.peakKb), static_cast<double>(vim.peakKb), withVim, 0);
+    std::printf("\nThe fill-in mode on the same form with fields, against the editor's TEXT on it:\n\n");
+    std::printf("| %-46s | %8s | %7s | %6s |\n", "", "bytes", "minimum", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(8, '-').c_str());
+    costRow("fill-in: a typed character (x, Backspace)", fillCosts.fillCharacter, nullptr);
+    costRow("TEXT: a typed character (x, Backspace)", fillCosts.textCharacter, nullptr);
+    costRow("fill-in: Tab to the next field, Shift+Tab back", fillCosts.fillTab, nullptr);
+    valueRow("CPU per key, us: fill-in typing", fillTyped.cpuPerKey, -1, false, 1, fillTyped.cpuNote);
+    valueRow("CPU per key, us: TEXT typing", textTyped.cpuPerKey, -1, false, 1, textTyped.cpuNote);
+    valueRow("CPU per key, us: fill-in Tab/Shift+Tab", fillTabbed.cpuPerKey, -1, false, 1, fillTabbed.cpuNote);
     std::printf("\nSystem calls per key, formedit: %s\n", callsText(ours.callsPerKey).c_str());
     if (withVim) std::printf("System calls per key, vim: %s\n", callsText(vim.callsPerKey).c_str());
     std::printf("CPU per key: the process's rusage over %d keys less a run without them (median of %d); system calls\n"

@@ -276,6 +276,11 @@ void writeLine(std::string_view text) {
     putBytes("\r\n");
 }
 
+void writeText(std::string_view text) {
+    if (Channel.mode != ChannelMode::Writing) failService(BAD_FILE_NAME_OR_NUMBER, "writing a file");
+    putBytes(text);
+}
+
 std::string readLine(std::size_t limit) {
     if (Channel.mode != ChannelMode::Reading) failService(BAD_FILE_NAME_OR_NUMBER, "reading a line");
     if (peekByte() < 0) failService(INPUT_PAST_END, "reading a line");

@@ -35,6 +35,8 @@ void openStandardInputForReading();
 
 // The text's bytes, then CR LF.
 void writeLine(std::string_view text);
+// The text's bytes as they are, with no line end after them.
+void writeText(std::string_view text);
 
 // The next line by the reading rules: a CR ends it and one LF after it is
 // skipped; a lone LF, and a CR right after it, stay in the line; NUL bytes

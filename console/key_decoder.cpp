@@ -45,6 +45,9 @@ std::vector<KeySequence> fixedKeySequences() {
         // Home and End in the xterm forms and the VT220 forms.
         {"\x1b[H", EXT_HOME}, {"\x1bOH", EXT_HOME}, {"\x1b[1~", EXT_HOME}, {"\x1b[7~", EXT_HOME},
         {"\x1b[F", EXT_END}, {"\x1bOF", EXT_END}, {"\x1b[4~", EXT_END}, {"\x1b[8~", EXT_END},
+        // Shift+Tab: the back tab of xterm and its kin, and the Linux
+        // console's Esc and Tab.
+        {"\x1b[Z", EXT_SHIFT_TAB}, {"\x1b\t", EXT_SHIFT_TAB},
         {"\x1b[2~", EXT_INS}, {"\x1b[3~", EXT_DEL}, {"\x1b[5~", EXT_PGUP}, {"\x1b[6~", EXT_PGDN},
         // xterm's Ctrl-modified keys.
         {"\x1b[1;5D", EXT_CTRL_LEFT}, {"\x1b[1;5C", EXT_CTRL_RIGHT},

@@ -9,6 +9,8 @@ constexpr int CODE_TAB = 9;
 constexpr int CODE_ENTER = 13;
 constexpr int CODE_ESC = 27;
 
+// Shift+Tab, which terminals send as ESC [ Z (terminfo's kcbt).
+constexpr int EXT_SHIFT_TAB = 15;
 constexpr int EXT_F1 = 59;  // F1-F10 are 59-68
 constexpr int EXT_F10 = 68;
 constexpr int EXT_HOME = 71;

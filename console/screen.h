@@ -15,9 +15,9 @@ constexpr int SCREEN_COLUMNS = 80;
 // Which keys the two-line key guide explains. The guide stands below the
 // screen, on rows 26 and 27 of a terminal tall enough; it is not part of
 // the 25 rows.
-enum class KeyGuide { None, Menu, Position, RowPosition, LineInput, AnyKey };
-constexpr std::size_t KEY_GUIDES = 6;  // the values of KeyGuide
-static_assert(static_cast<std::size_t>(KeyGuide::AnyKey) + 1 == KEY_GUIDES, "a guide without its lines");
+enum class KeyGuide { None, Menu, Position, RowPosition, LineInput, AnyKey, FillIn };
+constexpr std::size_t KEY_GUIDES = 7;  // the values of KeyGuide
+static_assert(static_cast<std::size_t>(KeyGuide::FillIn) + 1 == KEY_GUIDES, "a guide without its lines");
 constexpr int KEY_GUIDE_ROWS = 2;
 // The lines of a key guide in code page 437, from column 1; a row shows no
 // more than its 80 columns of them.

@@ -56,6 +56,7 @@ constexpr TerminfoKey TERMINFO_KEYS[] = {
     {"kf7", EXT_F1 + 6},   {"kf8", EXT_F1 + 7},     {"kf9", EXT_F1 + 8},      {"kf10", EXT_F10},
     {"kf11", EXT_F11},     {"kf12", EXT_F12},       {"kLFT5", EXT_CTRL_LEFT}, {"kRIT5", EXT_CTRL_RIGHT},
     {"kEND5", EXT_CTRL_END}, {"kHOM5", EXT_CTRL_HOME}, {"kNXT5", EXT_CTRL_PGDN},
+    {"kcbt", EXT_SHIFT_TAB},
 };
 
 // The single-line box characters and the letters that stand for them in the

@@ -30,6 +30,8 @@ struct Reading {
     CsvRow row;
     int rowStart = 0;        // the line the row being read starts on
     bool rowEnded = false;   // a row ended within the current piece
+    std::size_t rowOffset = 0;   // the offset of the row being read
+    std::size_t contentEnd = 0;  // the offset after a row that ends in the current piece
     CsvEnd stop;
     std::exception_ptr failure;
     bool taking() const { return stop.stop == CsvStop::None && !failure; }
@@ -66,6 +68,8 @@ void takeRow(int, void* reading) {
     if (!r.taking()) return;
     try {
         r.row.line = r.rowStart;
+        r.row.offset = r.rowOffset;
+        r.row.length = r.contentEnd - r.rowOffset;
         r.ended.push_back(std::move(r.row));
         r.row = CsvRow{};
     } catch (...) {
@@ -113,7 +117,7 @@ bool handOn(Reading& r, const CsvRowTaker& take, CsvEnd& end) {
 }  // namespace
 
 CsvEnd readCsvRows(const CsvBytes& bytes, char separator, const CsvLimits& limits, const CsvRowTaker& take) {
-    Reading reading{limits, {}, {}, 0, false, {}, {}};
+    Reading reading{limits, {}, {}, 0, false, 0, 0, {}, {}};
     Parser p;
     if (!p.ready) return malformed(1, "out of memory");
     csv_set_delim(&p.parser, static_cast<unsigned char>(separator));
@@ -131,6 +135,7 @@ CsvEnd readCsvRows(const CsvBytes& bytes, char separator, const CsvLimits& limit
     bool rowOpen = false;
     bool atStart = true;
     int line = 1;
+    std::size_t chunkOffset = 0;  // of the chunk's first byte in the data
     CsvEnd end;
     for (;;) {
         std::size_t filled = bytes(chunk.data(), chunk.size());
@@ -142,6 +147,8 @@ CsvEnd readCsvRows(const CsvBytes& bytes, char separator, const CsvLimits& limit
         }
         if (filled == 0) break;
         std::string_view text(chunk.data(), filled);
+        const std::size_t offset = chunkOffset;
+        chunkOffset += filled;
         if (atStart && text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
         atStart = false;
         // Each piece ends at a line end (a lone carriage return too) or
@@ -153,7 +160,13 @@ CsvEnd readCsvRows(const CsvBytes& bytes, char separator, const CsvLimits& limit
             const auto size = static_cast<std::size_t>(lineEnd - start) + (lineEnd == limit ? 0 : 1);
             const std::string_view piece = text.substr(0, size);
             text.remove_prefix(size);
-            if (!rowOpen) reading.rowStart = line;
+            const std::size_t pieceOffset = offset + static_cast<std::size_t>(piece.data() - chunk.data());
+            if (!rowOpen) {
+                reading.rowStart = line;
+                reading.rowOffset = pieceOffset;
+            }
+            // A row ends in the piece only at its last byte, a line end.
+            reading.contentEnd = pieceOffset + piece.size() - 1;
             reading.rowEnded = false;
             const std::size_t parsed = csv_parse(&p.parser, piece.data(), piece.size(), takeCell, takeRow, &reading);
             if (!handOn(reading, take, end)) return end;
@@ -175,6 +188,8 @@ CsvEnd readCsvRows(const CsvBytes& bytes, char separator, const CsvLimits& limit
             if (piece.back() == '\n') ++line;
         }
     }
+    // A last row without its line end runs to the end of the data.
+    reading.contentEnd = chunkOffset;
     const int fini = csv_fini(&p.parser, takeCell, takeRow, &reading);
     if (!handOn(reading, take, end)) return end;
     if (fini != 0) return malformed(reading.rowStart, "malformed CSV: a quoted cell without its closing quote");
@@ -195,4 +210,26 @@ CsvTable readCsv(std::string_view text, char separator) {
         return true;
     });
     return table;
+}
+
+std::string csvRowText(const std::vector<std::string>& cells, char separator) {
+    if (cells.size() == 1 && cells[0].empty()) return "\"\"";
+    const char special[] = {separator, '"', '\r', '\n'};
+    const std::string_view quoted(special, sizeof special);
+    std::string text;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (k > 0) text += separator;
+        const std::string& cell = cells[k];
+        if (cell.find_first_of(quoted) == std::string::npos) {
+            text += cell;
+            continue;
+        }
+        text += '"';
+        for (const char c : cell) {
+            if (c == '"') text += '"';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
 }

@@ -1,7 +1,8 @@
 // A table of comma-separated values, read through libcsv: cells quoted
 // with '"' and '""' inside quotes, CR LF or LF line ends, a UTF-8 byte
 // order mark ignored, wholly empty lines skipped. Each row keeps the line
-// it starts on, so that a fault in it can be named.
+// it starts on, so that a fault in it can be named, and where its bytes
+// stand; and the way back, a row of cells as the text of one row.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,11 @@ struct CsvRow {
     // carriage return ends a row but starts no new line.
     int line = 0;
     std::vector<std::string> cells;
+    // Where the row stands in the data, in bytes: the offset of its first
+    // byte, and its length up to its line end, which is not counted (a
+    // last row without one runs to the end of the data).
+    std::size_t offset = 0;
+    std::size_t length = 0;
 };
 
 // Why a reading stopped before the end of the data.
@@ -65,3 +71,10 @@ struct CsvTable {
 
 // Reads the whole text as a table whose cells the separator divides.
 CsvTable readCsv(std::string_view text, char separator);
+
+// The cells as the text of one row, without its line end, as readCsvRows
+// reads them back: a cell is quoted only when it holds the separator, a
+// quote, a carriage return or a line feed, and a quote inside is doubled.
+// A row of one empty cell is written as "" (a quoted empty cell), since an
+// empty line is no row.
+std::string csvRowText(const std::vector<std::string>& cells, char separator);

@@ -82,18 +82,30 @@ std::string_view alignmentName(FieldAlignment alignment) {
     return "left";
 }
 
-void fillField(FormLines& form, const FormField& field, std::string_view value) {
+std::string filledSpan(const FormField& field, std::string_view value) {
     const auto width = static_cast<std::size_t>(field.width);
     assert(value.size() <= width);
     const std::size_t spare = width - value.size();
     const std::size_t before = field.alignment == FieldAlignment::Right    ? spare
                                : field.alignment == FieldAlignment::Centre ? spare / 2
                                                                            : 0;
+    std::string span(width, ' ');
+    span.replace(before, value.size(), value);
+    return span;
+}
+
+void fillField(FormLines& form, const FormField& field, std::string_view value) {
     std::string& line = form[field.line];
     assert(line.size() == FORM_COLUMNS && field.column >= 1 && field.column - 1 + field.width <= FORM_COLUMNS);
-    const auto start = line.begin() + (field.column - 1);
-    std::fill_n(start, width, ' ');
-    std::copy(value.begin(), value.end(), start + static_cast<std::ptrdiff_t>(before));
+    line.replace(static_cast<std::size_t>(field.column - 1), static_cast<std::size_t>(field.width),
+                 filledSpan(field, value));
+}
+
+void fillFields(FormLines& form, const std::vector<FormField>& fields, const std::map<std::string, std::string>& values) {
+    for (const FormField& field : fields) {
+        const auto found = values.find(fieldKey(field.name));
+        fillField(form, field, found == values.end() ? std::string_view() : std::string_view(found->second));
+    }
 }
 
 void fillWithMarks(FormLines& form, const std::vector<FormField>& fields) {

@@ -4,6 +4,7 @@
 // paper up, or with nothing but the fields left to print.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,19 @@ std::string fieldKey(std::string_view name);
 // "left", "right" or "centre".
 std::string_view alignmentName(FieldAlignment alignment);
 
+// The span's text filled with the value (form codes, at most the span's
+// width) as fillField writes it: aligned and padded with blanks.
+std::string filledSpan(const FormField& field, std::string_view value);
+
 // Writes the value (form codes, at most the span's width) into the span,
 // aligned and padded with blanks; a centred value leaves the odd blank on
 // its right, and an empty value leaves the span blank.
 void fillField(FormLines& form, const FormField& field, std::string_view value);
+
+// Fills every span with the value of its name, found by the name's key
+// (values in form codes that fit the narrowest span of the name), and the
+// spans of a name without one with blanks: the page of a filled form.
+void fillFields(FormLines& form, const std::vector<FormField>& fields, const std::map<std::string, std::string>& values);
 
 // Fills every span with X across its whole width: the page that lines
 // preprinted paper up.

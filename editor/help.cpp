@@ -2,6 +2,7 @@
 // aside meanwhile and put back afterwards.
 #include "editor/help.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -56,19 +57,21 @@ void writeRow(int row, std::string_view text) {
 
 }  // namespace
 
-void showHelp() {
+void showHelp() { showHelpPage(HELP_ROWS, EditorState.formFileName); }
+
+void showHelpPage(std::span<const std::string_view> rows, std::string_view formName) {
     saveScreen();
     locate(MESSAGE_ROW, 1, false);
     int row = 1;
-    for (std::string_view text : HELP_ROWS) {
+    for (std::string_view text : rows.first(std::min<std::size_t>(rows.size(), FORM_NAME_ROW - 1))) {
         setColor(row == TITLE_ROW ? 15 : 7, 0);
         writeRow(row++, text);
     }
     setColor(7, 0);
     for (; row <= MESSAGE_ROW; ++row) writeRow(row, "");
-    if (!EditorState.formFileName.empty()) {
+    if (!formName.empty()) {
         const int room = SCREEN_COLUMNS - static_cast<int>(THIS_FORM.size());
-        writeRow(FORM_NAME_ROW, std::string(THIS_FORM) + shortenedName(EditorState.formFileName, room));
+        writeRow(FORM_NAME_ROW, std::string(THIS_FORM) + shortenedName(formName, room));
     }
     writeRow(MESSAGE_ROW, windowRows() < VIEW_ROWS ? MORE_OR_BACK : GO_BACK);
     showPage();

@@ -12,4 +12,6 @@ const KeyGuideTexts KEY_GUIDE_TEXTS = {{
     {"Type, then Enter   \x1b \x1a Home End: move   Backspace Del: delete   Ins: insert",
      "Ctrl+\x1b \x1a: a word   Ctrl+End: erase to the end   Esc: erase the line"},
     {"Any key: go on", "F1 at a menu or a place prompt: help   man formedit: the whole manual"},
+    {"Tab Enter: next field   Shift+Tab: back   \x18 \x19: field above, below   F3: ditto",
+     "PgUp PgDn: kept records   F2: print   F10 Ctrl+S: keep   Esc: end   F1: help"},
 }};

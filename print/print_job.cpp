@@ -223,7 +223,13 @@ void printJob() {
     if (printQuality == 0 || printQuality == QUALITY_MAIN_MENU) return;
     const int confirmation = askForChoice("", MENU_PRINT_CONFIRM);
     if (confirmation == 0 || confirmation == PRINT_CONFIRM_CANCEL) return;
+    PrintSettings settings;
+    settings.printQuality = printQuality;
+    settings.pitchCode = EditorState.pitchCode;
+    runPrintJob(FormBuffer, settings);
+}
 
+void runPrintJob(const FormLines& form, const PrintSettings& settings) {
     clearMessageLine();
     printText("Now printing...");
     // The user sees this before the printer may keep the program waiting.
@@ -233,10 +239,7 @@ void printJob() {
     // stops the job instead of ending the program with the form unsaved.
     try {
         const ErrorHandlerScope handler;
-        PrintSettings settings;
-        settings.printQuality = printQuality;
-        settings.pitchCode = EditorState.pitchCode;
-        sendFormToPrinter(FormBuffer, settings);
+        sendFormToPrinter(form, settings);
     } catch (const ServiceError& failure) {
         closePrinterStream();
         reportPrinterError(failure.number);

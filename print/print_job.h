@@ -13,6 +13,12 @@
 // line of a printer command's errors when it wrote some.
 void printJob();
 
+// The job of the PRINT item once it is confirmed, for any form and
+// settings: "Now printing..." on the message row, the form sent as one job
+// (sendFormToPrinter), and a printer that fails reported there as PRINT
+// reports it, waiting for a key.
+void runPrintJob(const FormLines& form, const PrintSettings& settings);
+
 // Sends the form as one job of `copies` pages in the settings' quality and
 // pitch: for each page the character set, line spacing, quality and pitch
 // codes, the 55 lines, the attributes off, 10 cpi and draft again, and a

@@ -105,9 +105,9 @@ TEST(CommandLine, EachUsageErrorNamesItsProblem) {
         {{"--print"}, "--print needs at least one FILE"},
         {{"--print", "--quality", "final"}, "--print needs at least one FILE"},
         {{"a.frm", "b.frm"}, "only one FILE can be edited; 'b.frm' is one too many"},
-        {{"--quality", "final", "a.frm"}, "--quality can only be used with --print or --merge"},
-        {{"--pitch=12"}, "--pitch can only be used with --print or --merge"},
-        {{"--export", "--pitch", "12", "a.frm"}, "--pitch can only be used with --print or --merge"},
+        {{"--quality", "final", "a.frm"}, "--quality can only be used with --print, --merge or --fill"},
+        {{"--pitch=12"}, "--pitch can only be used with --print, --merge or --fill"},
+        {{"--export", "--pitch", "12", "a.frm"}, "--pitch can only be used with --print, --merge or --fill"},
         {{"--print", "--export", "a"}, "--print and --export cannot be used together"},
         {{"--import", "a", "b", "--print"}, "--import and --print cannot be used together"},
         {{"--print", "--export", "--help"}, "--print and --export cannot be used together"},
@@ -160,6 +160,9 @@ TEST(CommandLine, FillInOptionsAreTakenWithTheirModes) {
          CommandMode::Print, {"a", "b"}, " |  ,  | da 2 1 1"},
         {{"--print", "--right=007", "a"}, CommandMode::Print, {"a"}, " |  ,  | -- 1 0 7"},
         {{"--merge=first.csv", "--merge=second.csv", "a.frm"}, CommandMode::Merge, {"a.frm"}, " | second.csv ,  | -- 1 0 0"},
+        {{"--fill", "a.frm"}, CommandMode::Fill, {"a.frm"}, " |  ,  | -- 1 0 0"},
+        {{"--fill", "--data-only", "--copies=3", "--down=9", "--right=2", "a.frm"}, CommandMode::Fill, {"a.frm"},
+         " |  ,  | d- 3 9 2"},
     };
     for (const FillInCase& c : cases) {
         std::string shown;
@@ -185,11 +188,11 @@ TEST(CommandLine, EachFillInUsageErrorNamesItsProblem) {
         {{"--merge=d", "--set", "a=1", "a.frm"}, "--set can only be used with --print or --export"},
         {{"--print", "--separator=;", "a.frm"}, "--separator can only be used with --merge"},
         {{"--print", "--output=%n", "a.frm"}, "--output can only be used with --merge"},
-        {{"--export", "--data-only", "a.frm"}, "--data-only can only be used with --print or --merge"},
+        {{"--export", "--data-only", "a.frm"}, "--data-only can only be used with --print, --merge or --fill"},
         {{"--merge=d", "--align", "a.frm"}, "--align can only be used with --print"},
-        {{"--copies=2", "a.frm"}, "--copies can only be used with --print or --merge"},
-        {{"--fields", "--down=2", "a.frm"}, "--down can only be used with --print or --merge"},
-        {{"--import", "t", "--right=2", "a.frm"}, "--right can only be used with --print or --merge"},
+        {{"--copies=2", "a.frm"}, "--copies can only be used with --print, --merge or --fill"},
+        {{"--fields", "--down=2", "a.frm"}, "--down can only be used with --print, --merge or --fill"},
+        {{"--import", "t", "--right=2", "a.frm"}, "--right can only be used with --print, --merge or --fill"},
         {{"--print", "--align", "--set", "a=1", "a.frm"}, "--align and --set cannot be used together"},
         {{"--merge=d", "--output=%n", "--copies=2", "a.frm"}, "--copies cannot be used with --output"},
         {{"--merge=d", "--quality=final", "--output=%n", "a.frm"}, "--quality cannot be used with --output"},
@@ -218,9 +221,30 @@ TEST(CommandLine, EachFillInUsageErrorNamesItsProblem) {
         {{"--print", "--right=", "a"}, "invalid value '' for --right (1 to 40)"},
         {{"--print", "--data-only=yes", "a"}, "option '--data-only' doesn't allow a value"},
         {{"--s=1", "a"}, "option '--s=1' is ambiguous; possibilities: '--set' '--separator'"},
-        {{"--print", "--d", "a"}, "option '--d' is ambiguous; possibilities: '--data-only' '--down'"},
+        {{"--print", "--d", "a"}, "option '--d' is ambiguous; possibilities: '--data-only' '--down' '--data'"},
+        {{"--fill"}, "--fill needs exactly one FORM"},
+        {{"--fill", "a.frm", "b.frm"}, "--fill needs exactly one FORM"},
+        {{"--fill", "--data"}, "option '--data' needs a value"},
+        {{"--fill", "--data=", "a.frm"}, "an empty file name"},
+        {{"--fill", "--data=\u20ac.csv", "a.frm"}, "the name '\u20ac.csv' has a character outside code page 437"},
+        {{"--data=t.csv", "a.frm"}, "--data can only be used with --fill"},
+        {{"--merge=d", "--data=t.csv", "a.frm"}, "--data can only be used with --fill"},
+        {{"--fill", "--set", "a=1", "a.frm"}, "--set can only be used with --print or --export"},
+        {{"--fill", "--align", "a.frm"}, "--align can only be used with --print"},
+        {{"--fill", "--merge=d", "a.frm"}, "--fill and --merge cannot be used together"},
     };
     expectUsageErrors(cases);
+}
+
+TEST(CommandLine, TheFillInModeTakesItsTableAndThePrintSettingsOfF2) {
+    const CommandLine line =
+        readCommandLine({"--fill", "note.frm", "--data", "people.csv", "--pitch=12", "--quality", "final"});
+    EXPECT_EQ(line.mode, CommandMode::Fill) << line.problem;
+    EXPECT_EQ(line.operands, std::vector<std::string>{"note.frm"});
+    EXPECT_EQ(line.fillData, "people.csv");
+    EXPECT_EQ(line.pitchCode, CODE_12_CPI);
+    EXPECT_EQ(line.printQuality, QUALITY_FINAL);
+    EXPECT_EQ(readCommandLine({"--fill", "note.frm"}).fillData, "");
 }
 
 TEST(CommandLine, OperandsMayStandBeforeOptionsEvenWithPosixlyCorrectSet) {
@@ -240,7 +264,8 @@ TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
     for (const char* name : {"-h, --help", "-V, --version", "--print", "--quality=QUALITY", "--pitch=PITCH",
                              "--export", "--import", "--fields", "--set=NAME=VALUE", "--merge=DATA",
                              "--separator=CHAR", "--output=PATTERN", "--data-only", "--align", "--copies=N",
-                             "--down=N", "--right=N", "FORMEDIT_PRINTER ", "FORMEDIT_PRINTER_TIMEOUT",
+                             "--down=N", "--right=N", "--fill", "--data=TABLE", "FORMEDIT_PRINTER ",
+                             "FORMEDIT_PRINTER_TIMEOUT",
                              "man formedit"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }

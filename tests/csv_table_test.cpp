@@ -2,7 +2,8 @@
 // quoting rules, line ends, the byte order mark, empty lines and other
 // separators, and where malformed data stops the reading; the same rows
 // when the data comes in pieces of any size, and the limits that stop a
-// reading at a cell or a row too long, without reading on.
+// reading at a cell or a row too long, without reading on; where each
+// row's bytes stand, and rows written as text that read back as they were.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -121,6 +122,59 @@ TEST(CsvTable, DataInPiecesOfAnySizeGivesTheRowsOfTheWholeText) {
         CsvEnd end;
         EXPECT_EQ(rowsRead(pieces, CsvLimits{}, end), rowsOf(whole)) << step;
         EXPECT_EQ(end.stop, CsvStop::None) << step;
+    }
+}
+
+// Each row's bytes as they stand in the text, its line end left out.
+std::vector<std::string> spansOf(const std::string& text, const std::vector<CsvRow>& rows) {
+    std::vector<std::string> spans;
+    for (const CsvRow& row : rows) spans.push_back(text.substr(row.offset, row.length));
+    return spans;
+}
+
+TEST(CsvTable, EachRowKnowsWhereItsBytesStandWhateverThePieces) {
+    const std::string text = "\xEF\xBB\xBFname,note\r\n\"Smith, Ann\",\"say \"\"hi\"\"\"\r\n\r\na\rb,\"two\r\nlines\"\nlast,x";
+    const std::vector<std::string> spans = {"name,note", "\"Smith, Ann\",\"say \"\"hi\"\"\"", "a",
+                                            "b,\"two\r\nlines\"", "last,x"};
+    EXPECT_EQ(spansOf(text, readCsv(text, ',').rows), spans);
+    for (std::size_t step : {1u, 2u, 7u, 4096u}) {
+        Pieces pieces{text, step};
+        std::vector<CsvRow> rows;
+        readCsvRows(pieces.bytes(), ',', CsvLimits{}, [&rows](const CsvRow& row) {
+            rows.push_back(row);
+            return true;
+        });
+        EXPECT_EQ(spansOf(text, rows), spans) << step;
+    }
+    // Past the pieces the reader feeds libcsv (4096 bytes) and the chunks it
+    // asks for (65536), with LF alone and with nothing at the end.
+    const std::string longCell(70000, 'x');
+    const std::string big = "a\n" + longCell + "\nb,\"c\nd\"";
+    EXPECT_EQ(spansOf(big, readCsv(big, ',').rows), (std::vector<std::string>{"a", longCell, "b,\"c\nd\""}));
+}
+
+TEST(CsvTable, RowsWrittenAsTextReadBackAsTheyWere) {
+    struct WriteCase {
+        std::vector<std::string> cells;
+        char separator;
+        std::string text;
+    };
+    const std::vector<WriteCase> cases = {
+        {{"Ann", "12", ""}, ',', "Ann,12,"},
+        {{"Smith, Ann", "say \"hi\""}, ',', "\"Smith, Ann\",\"say \"\"hi\"\"\""},
+        {{"two\r\nlines", "cr\r", "lf\n"}, ',', "\"two\r\nlines\",\"cr\r\",\"lf\n\""},
+        {{" blanks ", "Jos\u00e9", "a;b"}, ',', " blanks ,Jos\u00e9,a;b"},
+        {{"a;b", "a,b"}, ';', "\"a;b\";a,b"},
+        {{""}, ',', "\"\""},
+        {{"", ""}, ',', ","},
+    };
+    for (const WriteCase& c : cases) {
+        const std::string text = csvRowText(c.cells, c.separator);
+        EXPECT_EQ(text, c.text);
+        const CsvTable table = readCsv(text + "\r\n" + text, c.separator);
+        ASSERT_EQ(table.rows.size(), 2u) << c.text;
+        EXPECT_EQ(table.rows[0].cells, c.cells) << c.text;
+        EXPECT_EQ(table.rows[1].cells, c.cells) << c.text;
     }
 }
 

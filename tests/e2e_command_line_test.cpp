@@ -190,8 +190,8 @@ TEST_F(CommandLineRun, EachUsageErrorIsOneLineAndThePointerToTheHelpWithStatusTw
         {{"--print", "--quality=best", "a.frm"}, "formedit: invalid value 'best' for --quality (draft or final)"},
         {{"--print"}, "formedit: --print needs at least one FILE"},
         {{"a.frm", "b.frm"}, "formedit: only one FILE can be edited; 'b.frm' is one too many"},
-        {{"--quality", "final", "a.frm"}, "formedit: --quality can only be used with --print or --merge"},
-        {{"--pitch=12", "--export", "a.frm"}, "formedit: --pitch can only be used with --print or --merge"},
+        {{"--quality", "final", "a.frm"}, "formedit: --quality can only be used with --print, --merge or --fill"},
+        {{"--pitch=12", "--export", "a.frm"}, "formedit: --pitch can only be used with --print, --merge or --fill"},
         {{"--export", "a.frm", "--import", "a.txt"}, "formedit: --export and --import cannot be used together"},
     };
     for (const UsageCase& c : cases) {
@@ -283,6 +283,20 @@ TEST_F(CommandLineRun, AFileSizeLimitIsReportedAsFileTooLargeAndTheOldFormStays)
     EXPECT_EQ(printed.status, 1);
     EXPECT_EQ(printed.err, "formedit: printing a.frm: " + jobs + ": File too large\n");
     EXPECT_EQ(namesIn(scratch.path()), (std::set<std::string>{"a.frm", "jobs.prn", "old.frm", "t.txt"}));
+}
+
+TEST_F(CommandLineRun, FillInRefusesAFormWithoutFieldsAndATableOfOtherColumnsWithoutATerminal) {
+    writeBytes("a.frm", formFile());
+    const ProgramRun noFields = run({"--fill", "a.frm"});
+    EXPECT_EQ(noFields.status, 1);
+    EXPECT_EQ(noFields.out, "");
+    EXPECT_EQ(noFields.err, "formedit: a.frm: no fields to fill (see FIELDS in formedit(1))\n");
+    fs::copy_file(fs::path(FORMEDIT_EXAMPLES) / "delivery-note.frm", scratch.path() / "note.frm");
+    writeBytes("people.csv", "note,order,date,carrier,customer,street,town,parcels,weight,phone\r\n");
+    const ProgramRun otherColumns = run({"--fill", "note.frm", "--data", "people.csv"});
+    EXPECT_EQ(otherColumns.status, 1);
+    EXPECT_EQ(otherColumns.err, "formedit: people.csv: column 'phone' is no field of note.frm\n");
+    EXPECT_EQ(readBytes("people.csv"), "note,order,date,carrier,customer,street,town,parcels,weight,phone\r\n");
 }
 
 TEST_F(CommandLineRun, ATerminationWhilePrintingStopsThePrinterCommandToo) {

@@ -64,6 +64,7 @@ const TerminalKey TERMINAL_KEYS[] = {
     {"xterm-256color", "\x1bOP", EXT_F1},          {"xterm-256color", "\x1bOS", EXT_F1 + 3},
     {"xterm-256color", "\x1b[15~", EXT_F1 + 4},    {"xterm-256color", "\x1b[21~", EXT_F10},
     {"xterm-256color", "\x1b[23~", EXT_F11},       {"xterm-256color", "\x1b[24~", EXT_F12},
+    {"xterm-256color", "\x1b[Z", EXT_SHIFT_TAB},   {"tmux-256color", "\x1b[Z", EXT_SHIFT_TAB},
     {"tmux-256color", "\x1b[A", EXT_UP},           {"tmux-256color", "\x1bOB", EXT_DOWN},
     {"tmux-256color", "\x1b[1~", EXT_HOME},        {"tmux-256color", "\x1b[4~", EXT_END},
     {"tmux-256color", "\x1b[1;5D", EXT_CTRL_LEFT}, {"tmux-256color", "\x1b[1;5C", EXT_CTRL_RIGHT},
@@ -84,6 +85,7 @@ const TerminalKey TERMINAL_KEYS[] = {
     {"linux", "\x1b[[A", EXT_F1},                  {"linux", "\x1b[[E", EXT_F1 + 4},
     {"linux", "\x1b[17~", EXT_F1 + 5},             {"linux", "\x1b[21~", EXT_F10},
     {"linux", "\x1b[23~", EXT_F11},                {"linux", "\x1b[24~", EXT_F12},
+    {"linux", "\x1b\t", EXT_SHIFT_TAB},
 };
 
 void PrintTo(const TerminalKey& k, std::ostream* out) {

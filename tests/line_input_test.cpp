@@ -216,4 +216,38 @@ TEST_F(LineInputTest, ALineHeldToTheRoomOnItsRowRefusesTheKeyBeyondIt) {
     EXPECT_FALSE(scrolled());
 }
 
+// The editing step alone, as the fill-in mode uses it on a field's value:
+// Right at the end may do nothing, and the caller may refuse a text.
+TEST_F(LineInputTest, TheEditingStepKeepsTheCallersLimitAndChecks) {
+    LineEdit edit;
+    edit.text = "ab";
+    edit.position = 2;
+    edit.limit = 3;
+    edit.rightTypesBlank = false;
+    edit.accepts = [](std::string_view text) { return text.find('!') == std::string_view::npos; };
+    struct Step {
+        std::string key;
+        EditOutcome outcome;
+        std::string text;
+        int position;
+    };
+    const Step steps[] = {
+        {ext(EXT_RIGHT), EditOutcome::Moved, "ab", 2},  {ord(28), EditOutcome::Moved, "ab", 2},
+        {"!", EditOutcome::Refused, "ab", 2},           {"c", EditOutcome::Changed, "abc", 3},
+        {"d", EditOutcome::Refused, "abc", 3},          {ext(EXT_HOME), EditOutcome::Moved, "abc", 0},
+        {"X", EditOutcome::Changed, "Xbc", 1},          {ext(EXT_INS), EditOutcome::Moved, "Xbc", 1},
+        {"Y", EditOutcome::Refused, "Xbc", 1},          {ord(21), EditOutcome::Changed, "", 0},
+        {ord(CODE_ENTER), EditOutcome::Ended, "", 0},
+    };
+    int bells = 0;
+    for (const Step& step : steps) {
+        const EditStep done = editLine(edit, step.key);
+        bells += step.outcome == EditOutcome::Refused ? 1 : 0;
+        EXPECT_EQ(done.outcome, step.outcome) << step.text;
+        EXPECT_EQ(edit.text, step.text);
+        EXPECT_EQ(edit.position, step.position) << step.text;
+        EXPECT_EQ(backend.bells, bells) << step.text;
+    }
+}
+
 }  // namespace
