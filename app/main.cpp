@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/command_runs.h"
+#include "app/rescue.h"
+#include "app/start_up.h"
 #include "console/console.h"
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/terminal.h"
-#include "app/command_line.h"
-#include "app/command_runs.h"
 #include "editor/form_model.h"
-#include "app/rescue.h"
-#include "app/start_up.h"
 #include "fill/fill_mode.h"
 
 namespace {
@@ -27,17 +27,20 @@ void report(const std::string& line) {
     if (!line.empty()) writeErrorLine("formedit: " + line);
 }
 
-// Ends after an unrecoverable failure: the rescue (before the terminal is
-// restored, which a stalled terminal can block), the terminal, then the
-// lines on standard error, where the shell screen shows them.
-int failWith(const char* what) {
-    const std::string rescued = rescueForm();
+// The end of a run on the screen, once anything unsaved is rescued (before
+// the terminal is restored, which a stalled terminal can block): the
+// terminal put back, then the lines on standard error, where the shell's
+// screen shows them; the status.
+int endRun(int status, const std::string& message, const std::string& rescued) {
     markFormSafe();
     terminal.stop();
-    report(what);
+    report(message);
     report(rescued);
-    return 1;
+    return status;
 }
+
+// Ends after an unrecoverable failure, with the form rescued.
+int failWith(const char* what) { return endRun(1, what, rescueForm()); }
 
 // The interactive editor; with no FILE exactly as it has always been. From
 // the start of the terminal on, a crash rescues the form too.
@@ -61,11 +64,7 @@ int runEditor(const std::vector<std::string>& files) {
             // before the terminal leaves its alternate screen.
             terminal.present(Screen);
         }
-        markFormSafe();
-        terminal.stop();
-        report(end.message);
-        report(rescued);
-        return end.status;
+        return endRun(end.status, end.message, rescued);
     } catch (const std::exception& failure) {
         return failWith(failure.what());
     } catch (...) {
@@ -92,24 +91,13 @@ int runFill(const CommandLine& line) {
         setColor(7, 0, 0);
         clearScreen();
         terminal.present(Screen);
-        markFormSafe();
-        terminal.stop();
-        return 0;
+        return endRun(0, {}, {});
     } catch (const ProgramExit& end) {
         const std::string rescued = end.status != 0 ? rescueRecord(state) : std::string();
         if (end.status == 0) terminal.present(Screen);
-        markFormSafe();
-        terminal.stop();
-        report(end.message);
-        report(rescued);
-        return end.status;
+        return endRun(end.status, end.message, rescued);
     } catch (const std::exception& failure) {
-        const std::string rescued = rescueRecord(state);
-        markFormSafe();
-        terminal.stop();
-        report(failure.what());
-        report(rescued);
-        return 1;
+        return endRun(1, failure.what(), rescueRecord(state));
     }
 }
 
