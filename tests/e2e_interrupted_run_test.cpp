@@ -119,9 +119,11 @@ protected:
         return job;
     }
 
-    // The count in the line "formedit: interrupted after N of TOTAL WHAT"
-    // and what follows it; -1 when standard error says something else.
-    long interruptedAfter(const std::string& total, const std::string& what, const std::string& after = "") const {
+    // The count in the line "formedit: interrupted after N of TOTAL WHAT",
+    // which must end with what `after` makes of the count; -1 when standard
+    // error says something else.
+    long interruptedAfter(const std::string& total, const std::string& what,
+                          const std::function<std::string(long)>& after = {}) const {
         const std::string said = readBytes(scratch.file("stderr"));
         std::smatch match;
         const std::regex line("formedit: interrupted after ([0-9,]+) of " + total + " " + what + "(.*)\n");
@@ -133,7 +135,7 @@ protected:
         std::erase(digits, ',');
         const long count = std::stol(digits);
         EXPECT_EQ(match[1].str(), withCommas(count));
-        EXPECT_EQ(match[2].str(), after.empty() ? after : std::regex_replace(after, std::regex("N"), digits));
+        EXPECT_EQ(match[2].str(), after ? after(count) : std::string());
         return count;
     }
 
@@ -175,7 +177,11 @@ TEST_F(InterruptedRun, AMergeWithOutputLeavesWholeFilesAndNamesTheFirstAndTheLas
     kill(child, SIGTERM);
     EXPECT_EQ(exitStatus(child), 128 + SIGTERM);
 
-    const long files = interruptedAfter("100,000", "records", "; notes/r-1.frm to notes/r-N.frm were written");
+    // A signal soon after the first file may leave that one alone.
+    const long files = interruptedAfter("100,000", "records", [](long written) {
+        if (written == 1) return std::string("; notes/r-1.frm was written");
+        return "; notes/r-1.frm to notes/r-" + std::to_string(written) + ".frm were written";
+    });
     ASSERT_GT(files, 0);
     EXPECT_LT(files, RECORDS);
     long count = 0;
