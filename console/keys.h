@@ -9,6 +9,21 @@ constexpr int CODE_TAB = 9;
 constexpr int CODE_ENTER = 13;
 constexpr int CODE_ESC = 27;
 
+// The Ctrl+letter codes that the line editor and the fill-in mode answer.
+constexpr int CTRL_B = 2;
+constexpr int CTRL_C = 3;
+constexpr int CTRL_E = 5;
+constexpr int CTRL_F = 6;
+constexpr int CTRL_J = 10;
+constexpr int CTRL_K = 11;
+constexpr int CTRL_N = 14;
+constexpr int CTRL_R = 18;
+constexpr int CTRL_S = 19;
+constexpr int CTRL_U = 21;
+constexpr int CTRL_Z = 26;
+constexpr int CTRL_BACKSLASH = 28;
+constexpr int CTRL_RIGHT_BRACKET = 29;
+
 // Shift+Tab, which terminals send as ESC [ Z (terminfo's kcbt).
 constexpr int EXT_SHIFT_TAB = 15;
 constexpr int EXT_F1 = 59;  // F1-F10 are 59-68

@@ -11,20 +11,6 @@
 
 namespace {
 
-// Ctrl+letter codes of the line editor.
-constexpr int CTRL_B = 2;
-constexpr int CTRL_C = 3;
-constexpr int CTRL_E = 5;
-constexpr int CTRL_F = 6;
-constexpr int CTRL_J = 10;
-constexpr int CTRL_K = 11;
-constexpr int CTRL_N = 14;
-constexpr int CTRL_R = 18;
-constexpr int CTRL_U = 21;
-constexpr int CTRL_Z = 26;
-constexpr int CTRL_BACKSLASH = 28;
-constexpr int CTRL_RIGHT_BRACKET = 29;
-
 bool isWordCharacter(char c) {
     const auto code = static_cast<std::uint8_t>(c);
     if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')) return true;

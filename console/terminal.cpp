@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/terminfo_strings.h"
@@ -33,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 // unless ESCDELAY says otherwise; no more than the longest it may say.
 constexpr auto DEFAULT_ESCAPE_DELAY = std::chrono::milliseconds(100);
 constexpr long LONGEST_ESCAPE_DELAY_MS = 10000;
-constexpr int CTRL_C = 3;
 // Bytes taken in one read: a pasted burst of keys is decoded at once, so
 // that its keys are handled with one screen update and one bell.
 constexpr std::size_t READ_SIZE = 4096;

@@ -30,10 +30,6 @@
 
 namespace {
 
-constexpr int CTRL_C = 3;
-constexpr int CTRL_J = 10;
-constexpr int CTRL_S = 19;
-
 // The attributes of the form and of the field being filled (0 on 7, as the
 // menu's highlight).
 constexpr int NORMAL_FOREGROUND = 7;
