@@ -319,8 +319,75 @@ void clearPage(PrintedPage& page) {
     page.imagesDropped = false;
 }
 
-// Hands the page over as the finished one; the head stays where it is.
+// Whether the dot of the row is set in the column's bytes.
+bool dotOf(const std::uint8_t* column, int columnBytes, int row) {
+    if (columnBytes == 2) {
+        // ESC "^": the first byte holds dots 1-8, the high bit of the second
+        // the ninth.
+        return row < 8 ? (column[0] >> (7 - row) & 1) != 0 : (column[1] & 0x80) != 0;
+    }
+    return (column[row / 8] >> (7 - row % 8) & 1) != 0;
+}
+
+void setDot(ImageBand& band, int column, int row) {
+    const std::size_t rowBytes = static_cast<std::size_t>(band.columns + 7) / 8;
+    band.dots[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 8)] |=
+        static_cast<std::uint8_t>(0x80 >> (column % 8));
+}
+
+// The band's first column in dots from the head's first column.
+long firstDot(const ImageBand& band) { return std::lround(band.column / band.dotWidth); }
+
+// Whether the next band prints on the same dots' rows as the last one, at
+// the same pitch, over or right beside its columns, as a head's second pass
+// over a line does: then the two are one band.
+bool continues(const ImageBand& last, const ImageBand& next) {
+    if (last.line != next.line || last.dotWidth != next.dotWidth || last.dotHeight != next.dotHeight ||
+        last.rows != next.rows) {
+        return false;
+    }
+    const long lastFirst = firstDot(last);
+    const long nextFirst = firstDot(next);
+    return nextFirst <= lastFirst + last.columns && lastFirst <= nextFirst + next.columns;
+}
+
+// The bytes of the band's dots, row by row.
+std::size_t rowsSize(const ImageBand& band) {
+    return static_cast<std::size_t>((band.columns + 7) / 8) * static_cast<std::size_t>(band.rows);
+}
+
+// Adds the columns of the image just read, `count` from `first` on, to the
+// open band's columns from its dot `dot` on, over what they hold.
+void addBandColumns(EscpPrinter& printer, long dot, int first, int count) {
+    const std::size_t columnBytes = static_cast<std::size_t>(printer.bandColumnBytes);
+    const std::size_t start = static_cast<std::size_t>(dot) * columnBytes;
+    const std::size_t length = static_cast<std::size_t>(count) * columnBytes;
+    if (printer.bandColumns.size() < start + length) printer.bandColumns.resize(start + length, 0);
+    const std::uint8_t* from = &printer.imageBytes[static_cast<std::size_t>(first) * columnBytes];
+    std::uint8_t* to = &printer.bandColumns[start];
+    for (std::size_t i = 0; i < length; ++i) to[i] |= from[i];
+}
+
+// Gives the open band its rows of dots from its columns, and clears them.
+void closeBand(EscpPrinter& printer) {
+    if (!printer.bandOpen) return;
+    printer.bandOpen = false;
+    ImageBand& band = printer.page.images.back();
+    const int columnBytes = printer.bandColumnBytes;
+    std::uint8_t* columns = &printer.bandColumns[static_cast<std::size_t>(firstDot(band)) * columnBytes];
+    band.dots.assign(rowsSize(band), 0);
+    for (int c = 0; c < band.columns; ++c) {
+        for (int row = 0; row < band.rows; ++row) {
+            if (dotOf(columns + c * columnBytes, columnBytes, row)) setDot(band, c, row);
+        }
+    }
+    std::fill_n(columns, static_cast<std::size_t>(band.columns) * columnBytes, 0);
+}
+
+// Hands the page over as the finished one, its last band given its rows;
+// the head stays where it is.
 void finishPage(EscpPrinter& printer) {
+    closeBand(printer);
     std::swap(printer.page, printer.finishedPage);
     clearPage(printer.page);
     printer.pageFinished = true;
@@ -550,63 +617,6 @@ void startImage(EscpPrinter& printer, const ImageMode& mode, int columns, int co
 // What the allocator takes for a band's dots beyond the dots themselves.
 constexpr std::size_t BAND_ALLOCATION_COST = 32;
 
-// Whether the dot of the row is set in the column's bytes.
-bool dotOf(const std::uint8_t* column, int columnBytes, int row) {
-    if (columnBytes == 2) {
-        // ESC "^": the first byte holds dots 1-8, the high bit of the second
-        // the ninth.
-        return row < 8 ? (column[0] >> (7 - row) & 1) != 0 : (column[1] & 0x80) != 0;
-    }
-    return (column[row / 8] >> (7 - row % 8) & 1) != 0;
-}
-
-void setDot(ImageBand& band, int column, int row) {
-    const std::size_t rowBytes = static_cast<std::size_t>(band.columns + 7) / 8;
-    band.dots[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 8)] |=
-        static_cast<std::uint8_t>(0x80 >> (column % 8));
-}
-
-bool hasDot(const ImageBand& band, int column, int row) {
-    const std::size_t rowBytes = static_cast<std::size_t>(band.columns + 7) / 8;
-    return (band.dots[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 8)] >>
-                (7 - column % 8) & 1) != 0;
-}
-
-// The band's first column in dots from the head's first column.
-long firstDot(const ImageBand& band) { return std::lround(band.column / band.dotWidth); }
-
-// Whether the next band prints on the same dots' rows as the last one, at
-// the same pitch, over or right beside its columns, as a head's second pass
-// over a line does: then the two are one band.
-bool continues(const ImageBand& last, const ImageBand& next) {
-    if (last.line != next.line || last.dotWidth != next.dotWidth || last.dotHeight != next.dotHeight ||
-        last.rows != next.rows) {
-        return false;
-    }
-    const long lastFirst = firstDot(last);
-    const long nextFirst = firstDot(next);
-    return nextFirst <= lastFirst + last.columns && lastFirst <= nextFirst + next.columns;
-}
-
-// Makes the last band cover the next one's dots as well.
-void joinBands(ImageBand& last, const ImageBand& next) {
-    const long first = std::min(firstDot(last), firstDot(next));
-    const long end = std::max(firstDot(last) + last.columns, firstDot(next) + next.columns);
-    ImageBand joined = last;
-    joined.column = last.column < next.column ? last.column : next.column;
-    joined.columns = static_cast<int>(end - first);
-    joined.dots.assign(static_cast<std::size_t>((joined.columns + 7) / 8) * static_cast<std::size_t>(joined.rows), 0);
-    for (const ImageBand* part : {static_cast<const ImageBand*>(&last), &next}) {
-        const int offset = static_cast<int>(firstDot(*part) - first);
-        for (int row = 0; row < part->rows; ++row) {
-            for (int c = 0; c < part->columns; ++c) {
-                if (hasDot(*part, c, row)) setDot(joined, offset + c, row);
-            }
-        }
-    }
-    last = std::move(joined);
-}
-
 // Puts the image just read on the page as a band: the columns between its
 // first and last dot, cut at the sheet's edge and the right margin. The
 // head moves on by all its columns.
@@ -635,37 +645,38 @@ void finishImage(EscpPrinter& printer) {
     band.dotHeight = inches(printer.imageDotHeight);
     band.columns = last - first + 1;
     band.rows = printer.imageRows;
-    const int rowBytes = (band.columns + 7) / 8;
-    const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(band.rows);
     printer.pageUsed = true;
     printer.pageFromFeed = false;
     // A band costs its record and its allocation too, so that a stream of
     // one-dot images stays within the bound as well.
-    const std::size_t cost = size + sizeof(ImageBand) + BAND_ALLOCATION_COST;
+    const std::size_t cost = rowsSize(band) + sizeof(ImageBand) + BAND_ALLOCATION_COST;
     if (printer.imageBytesOnPage + cost > printer.imageLimit) {
         printer.page.imagesDropped = true;
         return;
     }
-    band.dots.assign(size, 0);
-    for (int c = 0; c < band.columns; ++c) {
-        const std::uint8_t* bytes = &printer.imageBytes[static_cast<std::size_t>((first + c) * columnBytes)];
-        for (int row = 0; row < band.rows; ++row) {
-            if (dotOf(bytes, columnBytes, row)) setDot(band, c, row);
-        }
-    }
     std::vector<ImageBand>& images = printer.page.images;
-    if (!images.empty() && continues(images.back(), band)) {
-        const std::size_t before = images.back().dots.size();
-        joinBands(images.back(), band);
-        printer.imageBytesOnPage += images.back().dots.size() - before;
+    if (printer.bandOpen && continues(images.back(), band)) {
+        // The open band covers the new one's columns as well.
+        ImageBand& open = images.back();
+        const std::size_t before = rowsSize(open);
+        const long start = std::min(firstDot(open), firstDot(band));
+        const long end = std::max(firstDot(open) + open.columns, firstDot(band) + band.columns);
+        open.column = std::min(open.column, band.column);
+        open.columns = static_cast<int>(end - start);
+        addBandColumns(printer, firstDot(band), first, band.columns);
+        printer.imageBytesOnPage += rowsSize(open) - before;
         return;
     }
     if (images.size() >= IMAGE_BANDS_PER_PAGE) {
         printer.page.imagesDropped = true;
         return;
     }
+    closeBand(printer);
     printer.imageBytesOnPage += cost;
     images.push_back(std::move(band));
+    printer.bandOpen = true;
+    printer.bandColumnBytes = columnBytes;
+    addBandColumns(printer, firstDot(images.back()), first, images.back().columns);
 }
 
 void readImageByte(EscpPrinter& printer, std::uint8_t byte) {
@@ -971,6 +982,7 @@ bool endOfStream(EscpPrinter& printer) {
     clearPage(printer.page);
     forgetMarks(printer);
     printer.imageBytes = std::vector<std::uint8_t>();
+    printer.bandColumns = std::vector<std::uint8_t>();
     printer.mode = ParseMode::Text;
     return last;
 }

@@ -195,6 +195,14 @@ struct EscpPrinter {
     int imageDotHeight = 0;
 
     PrintedPage page;
+    // The page's last band stays open while the bands that come continue
+    // it: its dots wait as the bytes of its columns, each column at its dot
+    // from the head's first column (`bandColumnBytes` a column, every other
+    // byte 0), and become the band's rows once, when a band that does not
+    // continue it comes or the page ends. Until then the band has no dots.
+    bool bandOpen = false;
+    std::vector<std::uint8_t> bandColumns;
+    int bandColumnBytes = 0;
     bool pageUsed = false;    // a character or a dot was placed on the page since it began
     bool pageFromFeed = false;  // a feed past the page length began it, and nothing is on it yet
     // Every character on the page by its cell, character and attributes, as

@@ -377,6 +377,13 @@ TEST(EscpInterpreter, PassesOverTheSameRowsOfDotsAreOneBand) {
     EXPECT_EQ(bandsOn(nine, "\x1bK\x01\x00\x80\r\x1bJ\x01\x1bK\x01\x00\x80"s),
               "@0,0/36x30:1x8=8000000000000000 @0,10/36x30:1x8=8000000000000000")
         << "a dot's row lower";
+    EXPECT_EQ(bandsOn(PrintHead::TwentyFourPin,
+                      "\x1b*\x27\x02\x00"s + std::string(3, '\0') + "\x00\x00\x01\r\x1b*\x27\x01\x00\x80\x00\x00"s),
+              "@0,0/12x12:2x24=" + TWENTY_FOUR_ROWS)
+        << "a pass that starts left of the last one";
+    EXPECT_EQ(bandsOn(nine, "\x1bK\x02\x00\x81\x7e\r\n\x1bK\x01\x00\x80"s),
+              "@0,0/36x30:2x8=" + EIGHT_ROWS + " @0,360/36x30:1x8=8000000000000000")
+        << "the next line over the same columns holds its own dots alone";
     // 200,000 passes over the same dot are one band.
     std::string same;
     for (int n = 0; n < 200000; ++n) same += "\x1bK\x01\x00\x80\r"s;
