@@ -619,7 +619,8 @@ constexpr std::size_t BAND_ALLOCATION_COST = 32;
 
 // Puts the image just read on the page as a band: the columns between its
 // first and last dot, cut at the sheet's edge and the right margin. The
-// head moves on by all its columns.
+// head moves on by all its columns, unless it already stands past the
+// sheet's edge.
 void finishImage(EscpPrinter& printer) {
     const int columnBytes = printer.imageColumnBytes;
     const int count = static_cast<int>(printer.imageBytes.size()) / columnBytes;
@@ -636,7 +637,8 @@ void finishImage(EscpPrinter& printer) {
     int last = shown - 1;
     while (last >= first && blank(last)) --last;
     const int column = printer.column;
-    printer.column += count * printer.imageDotWidth;
+    // As after a character, the head stops moving once past the sheet's edge.
+    if (printer.column <= printer.printableWidth) printer.column += count * printer.imageDotWidth;
     if (first > last || printer.line >= printer.sheetBottom) return;
     ImageBand band;
     band.column = inches(column + first * printer.imageDotWidth);

@@ -393,6 +393,22 @@ TEST(EscpInterpreter, PassesOverTheSameRowsOfDotsAreOneBand) {
     EXPECT_FALSE(pages[0].imagesDropped);
 }
 
+TEST(EscpInterpreter, ImagesPastTheSheetStopMovingTheHead) {
+    // 920 images of 65,535 columns at 60 dots an inch on one line would
+    // carry the head past the furthest column an int holds.
+    EscpPrinter printer;
+    startPrinter(printer, LETTER_PAPER);
+    const std::string image = "\x1b*\x00\xff\xff"s + std::string(65535, '\0');
+    for (int n = 0; n < 920; ++n) {
+        std::string_view rest = image;
+        while (!rest.empty()) rest.remove_prefix(feedPrinter(printer, rest));
+    }
+    std::string_view rest = "X\rY";
+    while (!rest.empty()) rest.remove_prefix(feedPrinter(printer, rest));
+    ASSERT_TRUE(endOfStream(printer));
+    EXPECT_EQ(describe({printer.finishedPage}), "Y@0,0") << "the X lies past the sheet's edge";
+}
+
 // One-dot images a dot apart, 100 a row on 300 rows 1/180 inch apart.
 std::string thirtyThousandBands() {
     std::string bands;
