@@ -37,8 +37,8 @@ in turn; with no FILE, or when FILE is -, standard input is read.
                         that gives a name no file has yet, %% for a %
       --paper=SIZE      the sheet: letter or a4; by default the system's
                         (PAPERSIZE, or /etc/papersize)
-      --fit             scale the page down so that all the head can reach
-                        leaves 0.25 in free on every side, and centre the
+      --fit             scale the page down by what would leave 0.25 in
+                        free around all the head can reach, and centre the
                         form's 80 columns across the sheet
       --pins=N          read the stream as a 9-pin ESC/P printer would, or
                         as a 24-pin ESC/P 2 one (24, the default)

@@ -49,7 +49,8 @@ constexpr double UNDERLINE_DROP = 0.1;
 // Line strokes in points: about two dots of a 180 dpi head, more for bold.
 constexpr double STROKE = 0.7;
 constexpr double BOLD_STROKE = 1.1;
-// What --fit leaves free on every side of the sheet.
+// What --fit's scale would leave free around all the head can reach, and
+// what it leaves above the first line.
 constexpr double FIT_MARGIN_INCHES = 0.25;
 
 bool familyIs(FcPattern* pattern, const char* family) {

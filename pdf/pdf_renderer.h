@@ -32,9 +32,11 @@ struct PageFrame {
 };
 
 // The frame of every page on the paper: the head where the interpreter puts
-// it, or with `fit` scaled down so that the head's whole printable area
-// would fit 0.25 in inside every edge of the sheet, 0.25 in from the top,
-// with the form's 80 columns at 10 cpi centred across the sheet.
+// it, or with `fit` scaled down by the factor that would fit the head's
+// whole printable area 0.25 in inside every edge of the sheet, and placed
+// 0.25 in from the top with the form's 80 columns at 10 cpi centred across
+// the sheet (so the head's reach past the last column comes nearer the
+// right edge).
 PageFrame pageFrame(PaperSize paper, bool fit);
 
 // A character drawn as shapes, by all that its drawing depends on: its cell
