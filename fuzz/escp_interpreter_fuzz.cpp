@@ -35,10 +35,7 @@ std::vector<PrintedPage> inTwoPieces(std::string_view stream, std::size_t split,
     startPrinter(printer, paper, head);
     std::vector<PrintedPage> pages;
     for (std::string_view piece : {stream.substr(0, split), stream.substr(split)}) {
-        while (!piece.empty()) {
-            piece.remove_prefix(feedPrinter(printer, piece));
-            if (printer.pageFinished) pages.push_back(printer.finishedPage);
-        }
+        feedPages(printer, piece, [&](PrintedPage& page) { pages.push_back(page); });
     }
     if (endOfStream(printer)) pages.push_back(printer.finishedPage);
     return pages;

@@ -977,6 +977,13 @@ std::size_t feedPrinter(EscpPrinter& printer, std::string_view bytes) {
     return read;
 }
 
+void feedPages(EscpPrinter& printer, std::string_view bytes, const std::function<void(PrintedPage&)>& onPage) {
+    while (!bytes.empty()) {
+        bytes.remove_prefix(feedPrinter(printer, bytes));
+        if (printer.pageFinished) onPage(printer.finishedPage);
+    }
+}
+
 bool endOfStream(EscpPrinter& printer) {
     printer.pageFinished = false;
     const bool last = printer.pageUsed;
@@ -993,10 +1000,9 @@ std::vector<PrintedPage> interpretStream(std::string_view bytes, PaperSize paper
     EscpPrinter printer;
     startPrinter(printer, paper, head);
     std::vector<PrintedPage> pages;
-    while (!bytes.empty()) {
-        bytes.remove_prefix(feedPrinter(printer, bytes));
-        if (printer.pageFinished) pages.push_back(printer.finishedPage);
-    }
-    if (endOfStream(printer)) pages.push_back(printer.finishedPage);
+    // Moving a finished page out is safe: the printer clears it before it
+    // holds a page again.
+    feedPages(printer, bytes, [&](PrintedPage& page) { pages.push_back(std::move(page)); });
+    if (endOfStream(printer)) pages.push_back(std::move(printer.finishedPage));
     return pages;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -234,6 +235,11 @@ void startPrinter(EscpPrinter& printer, PaperSize paper, PrintHead head = PrintH
 // call; so the printer holds one page being printed and at most one
 // finished, whatever the length of the stream.
 [[nodiscard]] std::size_t feedPrinter(EscpPrinter& printer, std::string_view bytes);
+
+// Reads all the bytes, handing each page that ends among them to `onPage`
+// as it ends; `onPage` may take the page over (move from it). The page
+// begun last waits for endOfStream.
+void feedPages(EscpPrinter& printer, std::string_view bytes, const std::function<void(PrintedPage&)>& onPage);
 
 // Ends the stream: the page begun after the last form feed is finished (into
 // `printer.finishedPage`, and true returned) only if a character (a blank

@@ -162,12 +162,12 @@ void renderStream(const Input& input, const Invocation& invocation, PdfDocument&
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw std::runtime_error(failureOf(input.name, errno));
         if (count == 0) break;
-        std::string_view bytes(buffer.data(), static_cast<std::size_t>(count));
-        while (!bytes.empty()) {
-            bytes.remove_prefix(feedPrinter(printer, bytes));
+        // The commands skipped on a page are told before the page is drawn.
+        feedPages(printer, std::string_view(buffer.data(), static_cast<std::size_t>(count)), [&](PrintedPage& page) {
             reportSkipped(printer, input);
-            if (printer.pageFinished) drawFinishedPage(printer.finishedPage, document);
-        }
+            drawFinishedPage(page, document);
+        });
+        reportSkipped(printer, input);
     }
     if (endOfStream(printer)) drawFinishedPage(printer.finishedPage, document);
 }

@@ -77,12 +77,8 @@ std::vector<PrintedPage> pagesInPieces(std::string_view stream, const std::vecto
     std::vector<std::size_t> cuts = ends;
     cuts.push_back(stream.size());
     for (const std::size_t end : cuts) {
-        std::string_view piece = stream.substr(start, end - start);
+        feedPages(printer, stream.substr(start, end - start), [&](PrintedPage& page) { pages.push_back(page); });
         start = end;
-        while (!piece.empty()) {
-            piece.remove_prefix(feedPrinter(printer, piece));
-            if (printer.pageFinished) pages.push_back(printer.finishedPage);
-        }
     }
     if (endOfStream(printer)) pages.push_back(printer.finishedPage);
     return pages;
@@ -399,12 +395,8 @@ TEST(EscpInterpreter, ImagesPastTheSheetStopMovingTheHead) {
     EscpPrinter printer;
     startPrinter(printer, LETTER_PAPER);
     const std::string image = "\x1b*\x00\xff\xff"s + std::string(65535, '\0');
-    for (int n = 0; n < 920; ++n) {
-        std::string_view rest = image;
-        while (!rest.empty()) rest.remove_prefix(feedPrinter(printer, rest));
-    }
-    std::string_view rest = "X\rY";
-    while (!rest.empty()) rest.remove_prefix(feedPrinter(printer, rest));
+    for (int n = 0; n < 920; ++n) feedPages(printer, image, [](PrintedPage&) {});
+    feedPages(printer, "X\rY", [](PrintedPage&) {});
     ASSERT_TRUE(endOfStream(printer));
     EXPECT_EQ(describe({printer.finishedPage}), "Y@0,0") << "the X lies past the sheet's edge";
 }
@@ -442,8 +434,7 @@ TEST(EscpInterpreter, AnImageAloneMakesAPageAndBandsKeepTheirOrder) {
 std::string toldOf(const std::string& stream, PrintHead head = PrintHead::TwentyFourPin) {
     EscpPrinter printer;
     startPrinter(printer, LETTER_PAPER, head);
-    std::string_view rest = stream;
-    while (!rest.empty()) rest.remove_prefix(feedPrinter(printer, rest));
+    feedPages(printer, stream, [](PrintedPage&) {});
     endOfStream(printer);
     std::string told;
     for (const SkippedCommand& skipped : printer.skipped) {
