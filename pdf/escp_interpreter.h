@@ -185,7 +185,6 @@ struct EscpPrinter {
     int listPrevious = 0;
     bool listSetsTabs = false;    // the list is ESC D's, which sets the tab stops
     int charactersLeft = 0;       // defined characters still to come, this one included
-    int definedBytes = 0;         // 9-pin defined characters: bytes each
 
     // The bit image being read: its bytes as they come, a column after
     // another, and how its dots lie.
