@@ -469,14 +469,15 @@ void backspace(EscpPrinter& printer) {
 // A character on the page as one number: its cell (place, width and line
 // spacing), its code and its attributes, in fields wide enough for every
 // value a sheet and the commands allow (a width is a whole 1/360 inch, a
-// line spacing past the field's end a cell of the same look). Two
-// characters with one number look the same on paper.
+// line spacing at most 255/60 inch). Two characters with one number look
+// the same on paper.
 std::uint64_t markOf(const EscpPrinter& printer, int width, std::uint8_t code) {
     assert(width % INCH_360 == 0 && width / INCH_360 < 64);
+    assert(printer.lineSpacing >= 0 && printer.lineSpacing <= 0x3FFF);
     std::uint64_t mark = static_cast<std::uint64_t>(printer.column & 0x7FFF);
     mark = mark << 16 | static_cast<std::uint16_t>(printer.line);
     mark = mark << 6 | static_cast<std::uint64_t>(width / INCH_360);
-    mark = mark << 14 | static_cast<std::uint64_t>(std::min(printer.lineSpacing, 0x3FFF));
+    mark = mark << 14 | static_cast<std::uint64_t>(printer.lineSpacing);
     mark = mark << 8 | code;
     mark = mark << 2 | static_cast<std::uint64_t>(printer.script);
     mark = mark << 1 | static_cast<std::uint64_t>(printer.quality);
