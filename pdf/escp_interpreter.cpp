@@ -708,17 +708,25 @@ void masterSelect(EscpPrinter& printer, std::uint8_t n) {
     printer.underline = (n & 0x80) != 0;
 }
 
-// ESC "?" n m: ESC n (K, L, Y or Z) draws in mode m from now on.
-void reassignImage(EscpPrinter& printer, std::uint8_t command, std::uint8_t mode) {
+// Where the mode of ESC K, L, Y or Z stands in `imageModes`; -1 for any
+// other command.
+int imageModeSlot(std::uint8_t command) {
     constexpr std::string_view letters = "KLYZ";
     const std::size_t at = letters.find(static_cast<char>(command));
-    if (at != std::string_view::npos) printer.imageModes[at] = mode;
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// ESC "?" n m: ESC n (K, L, Y or Z) draws in mode m from now on.
+void reassignImage(EscpPrinter& printer, std::uint8_t command, std::uint8_t mode) {
+    const int slot = imageModeSlot(command);
+    if (slot >= 0) printer.imageModes[slot] = mode;
 }
 
 // The ESC "*" mode that ESC K, L, Y or Z stands for.
 std::uint8_t columnImageMode(const EscpPrinter& printer, std::uint8_t command) {
-    constexpr std::string_view letters = "KLYZ";
-    return printer.imageModes[letters.find(static_cast<char>(command))];
+    const int slot = imageModeSlot(command);
+    assert(slot >= 0);
+    return printer.imageModes[slot];
 }
 
 // Takes the command's action once its parameter bytes are in.
