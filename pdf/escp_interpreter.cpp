@@ -596,14 +596,9 @@ void startRunLength(EscpPrinter& printer, int decodedBytes) {
     printer.mode = decodedBytes > 0 ? ParseMode::RunLength : ParseMode::Text;
 }
 
-// Starts reading the columns of a bit image in the mode, or skips them when
-// the head lacks it.
-void startImage(EscpPrinter& printer, const ImageMode& mode, int columns, int columnBytes, const std::string& name) {
-    if (mode.columnBytes == 0) {
-        tell(printer, name);
-        skipBytes(printer, static_cast<long>(columnBytes) * columns);
-        return;
-    }
+// Starts reading the columns of a bit image in a mode the head has.
+void startImage(EscpPrinter& printer, const ImageMode& mode, int columns) {
+    assert(mode.columnBytes > 0);
     printer.imageColumnBytes = mode.columnBytes;
     printer.imageRows = mode.rows;
     printer.imageDotWidth = mode.dotWidth;
@@ -795,20 +790,34 @@ void runCommand(EscpPrinter& printer) {
         moveHeadTo(printer, printer.column + static_cast<long>(steps) * unit);
         break;
     }
-    case Action::BitImage:
-        startImage(printer, imageMode(printer, p[0]), littleEndian(p[1], p[2]), bitImageColumnBytes(p[0]),
-                   "ESC * " + std::to_string(p[0]));
+    case Action::BitImage: {
+        // A mode the head lacks is told and its columns skipped.
+        const ImageMode mode = imageMode(printer, p[0]);
+        const int columns = littleEndian(p[1], p[2]);
+        if (mode.columnBytes > 0) {
+            startImage(printer, mode, columns);
+        } else {
+            tell(printer, "ESC * " + std::to_string(p[0]));
+            skipBytes(printer, static_cast<long>(bitImageColumnBytes(p[0])) * columns);
+        }
         break;
+    }
     case Action::ColumnImage: {
-        const std::uint8_t mode = columnImageMode(printer, printer.command);
-        startImage(printer, imageMode(printer, mode), littleEndian(p[0], p[1]), bitImageColumnBytes(mode),
-                   "ESC " + byteName(printer.command) + " in mode " + std::to_string(mode));
+        const std::uint8_t modeNumber = columnImageMode(printer, printer.command);
+        const ImageMode mode = imageMode(printer, modeNumber);
+        const int columns = littleEndian(p[0], p[1]);
+        if (mode.columnBytes > 0) {
+            startImage(printer, mode, columns);
+        } else {
+            tell(printer, "ESC " + byteName(printer.command) + " in mode " + std::to_string(modeNumber));
+            skipBytes(printer, static_cast<long>(bitImageColumnBytes(modeNumber)) * columns);
+        }
         break;
     }
     case Action::NineDotImage: {
         const int columns = littleEndian(p[1], p[2]);
         if (nine && p[0] <= 1) {
-            startImage(printer, {2, 9, p[0] == 0 ? UNITS_PER_INCH / 60 : UNITS_PER_INCH / 120, INCH_72}, columns, 2, "");
+            startImage(printer, {2, 9, p[0] == 0 ? UNITS_PER_INCH / 60 : UNITS_PER_INCH / 120, INCH_72}, columns);
         } else {
             tellCommand(printer);
             skipBytes(printer, 2L * columns);
