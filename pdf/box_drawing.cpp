@@ -178,6 +178,16 @@ bool joinedInRow(Rectangle& a, const Rectangle& b) {
     return true;
 }
 
+// Whether b continues a along its row or its column, and if so makes a
+// their union.
+bool joinedAlong(Rectangle& a, const Rectangle& b) {
+    if (joinedInRow(a, b)) return true;
+    Rectangle across = transposed(a);
+    if (!joinedInRow(across, transposed(b))) return false;
+    a = transposed(across);
+    return true;
+}
+
 // Joins the arms of one cell, from `first` on, that continue one another:
 // the left and the right arm of a line across, the upper and the lower of a
 // line down. Fewer pieces leave less to merge.
@@ -185,13 +195,7 @@ void joinInCell(std::vector<Rectangle>& out, std::size_t first) {
     std::size_t kept = first;
     for (std::size_t i = first; i < out.size(); ++i) {
         bool joined = false;
-        for (std::size_t j = first; j < kept && !joined; ++j) {
-            joined = joinedInRow(out[j], out[i]);
-            if (joined) break;
-            Rectangle across = transposed(out[j]);
-            joined = joinedInRow(across, transposed(out[i]));
-            if (joined) out[j] = transposed(across);
-        }
+        for (std::size_t j = first; j < kept && !joined; ++j) joined = joinedAlong(out[j], out[i]);
         if (!joined) out[kept++] = out[i];
     }
     out.resize(kept);
@@ -210,12 +214,7 @@ void joinNeighbours(std::vector<Rectangle>& rectangles) {
     for (const Rectangle& r : rectangles) {
         bool joined = false;
         for (std::size_t back = 1; back <= std::min(kept, JOINED_BEHIND) && !joined; ++back) {
-            Rectangle& earlier = rectangles[kept - back];
-            joined = joinedInRow(earlier, r);
-            if (joined) break;
-            Rectangle across = transposed(earlier);
-            joined = joinedInRow(across, transposed(r));
-            if (joined) earlier = transposed(across);
+            joined = joinedAlong(rectangles[kept - back], r);
         }
         if (!joined) rectangles[kept++] = r;
     }
