@@ -336,8 +336,9 @@ void addSingle(StrokeSets& out, const Rectangle& r) {
     }
 }
 
-// The pieces of one band, those that `taken` gives it, as one stroke dashed
-// over the blanks between them; pieces that touch or overlap ink as one.
+// The pieces of one band, those that strokesOf puts in it rather than in
+// their other band, as one stroke dashed over the blanks between them;
+// pieces that touch or overlap ink as one.
 void addBand(StrokeSets& out, const std::vector<Rectangle>& rectangles, const std::vector<const BandPiece*>& band,
              bool columns) {
     if (band.size() == 1) {
