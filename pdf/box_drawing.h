@@ -13,6 +13,8 @@ struct Rectangle {
     double top;
     double width;
     double height;
+
+    bool operator==(const Rectangle&) const = default;
 };
 
 enum class Stroke : unsigned char { None, Single, Double };

@@ -46,10 +46,7 @@ struct ShapeMark {
     unsigned char code;
     bool bold;
 
-    bool operator==(const ShapeMark& other) const {
-        return cell.left == other.cell.left && cell.top == other.cell.top && cell.width == other.cell.width &&
-               cell.height == other.cell.height && code == other.code && bold == other.bold;
-    }
+    bool operator==(const ShapeMark&) const = default;
 };
 
 // The shapes of a page as a form of the PDF, which later pages with the same
