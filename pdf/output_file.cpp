@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -23,8 +22,6 @@ namespace {
 
 // The highest number tried for "%n" before giving up.
 constexpr int LAST_OUTPUT_NUMBER = 999999;
-
-// Links followed at most, as the kernel does, before a name counts as a loop.
 
 // The real-time signals, read once as the program is loaded, before the
 // handler is installed: it may not ask the C library.
