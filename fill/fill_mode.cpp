@@ -149,23 +149,10 @@ void writeRow(const FillState& s, int row, const std::string& line) {
     }
 }
 
-// Rows 1-24: after a move of the view every row, otherwise only the rows
-// whose line or highlight changed. A drawn line carries its highlighted
-// span's column after it, so that a moved highlight counts as a change.
-void drawView(FillState& s) {
-    const bool all = s.drawnTop != s.viewTop;
-    for (int row = 1; row <= VIEW_ROWS; ++row) {
-        const int n = s.viewTop + row - 1;
-        const bool highlighted = currentField(s).line == n;
-        std::string line = shownLine(s, n);
-        std::string key = line;
-        if (highlighted) key += static_cast<char>(currentField(s).column);
-        std::string& drawn = s.drawn[static_cast<std::size_t>(row - 1)];
-        if (!all && drawn == key) continue;
-        writeRow(s, row, line);
-        drawn = std::move(key);
-    }
-    s.drawnTop = s.viewTop;
+// Rows 1-24, every one each time: the renderer sends only the cells that
+// changed.
+void drawView(const FillState& s) {
+    for (int row = 1; row <= VIEW_ROWS; ++row) writeRow(s, row, shownLine(s, s.viewTop + row - 1));
 }
 
 // Where the record stands: "new", or "3 of 41".
@@ -200,7 +187,7 @@ void drawBottomRow(const FillState& s) {
 
 // The whole screen for the next key, the cursor in the field after the
 // edit position (on its last cell when the value fills it).
-void drawScreen(FillState& s) {
+void drawScreen(const FillState& s) {
     drawView(s);
     drawBottomRow(s);
     const FormField& field = currentField(s);
@@ -486,7 +473,6 @@ int prepareFillIn(const CommandLine& line, FillState& s) {
 void fillIn(FillState& s) {
     setColor(NORMAL_FOREGROUND, 0);
     clearScreen();
-    s.drawnTop = 0;
     enterFirstField(s);
     for (;;) {
         drawScreen(s);
