@@ -25,11 +25,6 @@ constexpr std::size_t COPY_BYTES = 65536;
 
 std::string quotedName(const std::string& name) { return "'" + name + "'"; }
 
-// The limits the table is read in, as the merge reads it.
-CsvLimits tableLimits(const std::vector<FillName>& names) {
-    return {.cellCharacters = FORM_COLUMNS, .cells = names.size() + MERGE_SPARE_COLUMNS};
-}
-
 // The bytes of the locked file from its start, for the CSV reader.
 CsvBytes bytesOf(const LockedFile& file, off_t& offset) {
     return [&file, &offset](char* buffer, std::size_t size) {
@@ -56,7 +51,7 @@ std::string stopFault(const std::string& table, const CsvEnd& end) {
 TableHeader headerOf(const LockedFile& file, const std::string& table, const std::vector<FillName>& names) {
     TableHeader header;
     off_t offset = 0;
-    const CsvEnd end = readCsvRows(bytesOf(file, offset), SEPARATOR, tableLimits(names), [&header](const CsvRow& row) {
+    const CsvEnd end = readCsvRows(bytesOf(file, offset), SEPARATOR, mergeLimits(names.size()), [&header](const CsvRow& row) {
         header.exists = true;
         header.cells = row.cells;
         return false;
@@ -102,7 +97,7 @@ FoundRow findRow(const LockedFile& file, const std::string& table, const std::ve
     FoundRow result;
     bool headerRead = false;
     off_t offset = 0;
-    result.end = readCsvRows(bytesOf(file, offset), SEPARATOR, tableLimits(names), [&](const CsvRow& row) {
+    result.end = readCsvRows(bytesOf(file, offset), SEPARATOR, mergeLimits(names.size()), [&](const CsvRow& row) {
         if (!headerRead) {
             headerRead = true;
             result.columns = matchHeader(row.cells, names, table, formFile);
