@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string_view>
 
@@ -366,9 +365,7 @@ void ditto(FillState& s) {
 // F2: the form filled with the values, as --print --set prints it.
 void printRecord(const FillState& s) {
     FormLines page = s.form;
-    std::map<std::string, std::string> values;
-    for (std::size_t k = 0; k < s.names.size(); ++k) values[s.names[k].key] = s.values[k];
-    fillFields(page, s.fields, values);
+    for (std::size_t k = 0; k < s.fields.size(); ++k) fillField(page, s.fields[k], s.values[s.nameOfSpan[k]]);
     if (s.print.dataOnly) keepOnlyFields(page, s.fields);
     runPrintJob(page, s.print);
 }
@@ -440,11 +437,7 @@ int prepareFillIn(const CommandLine& line, FillState& s) {
     s.fields = findFields(s.form);
     if (s.fields.empty()) return refusal(s.formFile + ": no fields to fill (see FIELDS in formedit(1))");
     s.names = fillNames(s.fields);
-    for (const FormField& field : s.fields) {
-        const std::string key = fieldKey(field.name);
-        const auto name = std::find_if(s.names.begin(), s.names.end(), [&key](const FillName& n) { return n.key == key; });
-        s.nameOfSpan.push_back(static_cast<std::size_t>(name - s.names.begin()));
-    }
+    for (const FormField& field : s.fields) s.nameOfSpan.push_back(nameIndex(s.names, fieldKey(field.name)));
     FormLines page = s.form;
     if (s.print.dataOnly) keepOnlyFields(page, s.fields);
     if (const std::string fault = marginFault(s.print, s.formFile, page, s.fields); !fault.empty()) {

@@ -138,20 +138,22 @@ std::vector<FillName> fillNames(const std::vector<FormField>& fields) {
     std::vector<FillName> names;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const std::string key = fieldKey(fields[k].name);
-        const bool known = std::any_of(names.begin(), names.end(), [&key](const FillName& n) { return n.key == key; });
-        if (!known) names.push_back({fields[k].name, key, fieldWidth(fields, key), k});
+        if (nameIndex(names, key) == names.size()) names.push_back({fields[k].name, key, fieldWidth(fields, key), k});
     }
     return names;
+}
+
+std::size_t nameIndex(const std::vector<FillName>& names, const std::string& key) {
+    const auto found = std::find_if(names.begin(), names.end(), [&key](const FillName& n) { return n.key == key; });
+    return static_cast<std::size_t>(found - names.begin());
 }
 
 TableColumns matchHeader(const std::vector<std::string>& header, const std::vector<FillName>& names,
                          const std::string& table, const std::string& formFile) {
     TableColumns columns;
     for (const std::string& cell : header) {
-        const std::string key = fieldKey(cell);
-        const auto found = std::find_if(names.begin(), names.end(), [&key](const FillName& n) { return n.key == key; });
-        if (found == names.end()) return {{}, table + ": column " + quotedName(cell) + " is no field of " + formFile};
-        const auto index = static_cast<std::size_t>(found - names.begin());
+        const std::size_t index = nameIndex(names, fieldKey(cell));
+        if (index == names.size()) return {{}, table + ": column " + quotedName(cell) + " is no field of " + formFile};
         if (std::find(columns.names.begin(), columns.names.end(), index) != columns.names.end()) {
             return {{}, table + ": column " + quotedName(cell) + " names its field a second time"};
         }

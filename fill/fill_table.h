@@ -23,6 +23,10 @@ struct FillName {
 // Every name of the fields once, in the reading order of their first spans.
 std::vector<FillName> fillNames(const std::vector<FormField>& fields);
 
+// The index among the names of the one with the key (a fieldKey);
+// names.size() when none has it.
+std::size_t nameIndex(const std::vector<FillName>& names, const std::string& key);
+
 // How the columns of a header stand for the names: the index of each
 // column's name, or the fault in words when the header does not name
 // exactly the fields: "people.csv: column 'phone' is no field of note.frm",
