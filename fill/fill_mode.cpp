@@ -480,11 +480,9 @@ bool holdsUnkeptValues(const FillState& s) { return s.values != s.keptValues; }
 
 std::string rescueRecord(const FillState& s) {
     if (!holdsUnkeptValues(s)) return {};
-    std::vector<std::string> header;
-    for (const FillName& name : s.names) header.push_back(name.name);
     const std::string place = s.table.empty() ? s.formFile + ".fill.save" : s.table + ".save";
-    const auto write = [&s, &header] {
-        writeText(recordRow(header, s.columns));
+    const auto write = [&s] {
+        writeText(headerRow(s.names, s.columns));
         writeText(recordRow(s.values, s.columns));
     };
     return rescueToFile(place, write, "the record that was not kept");

@@ -76,9 +76,7 @@ TableColumns columnsOf(const LockedFile& file, const std::string& table, const s
     if (!found.fault.empty()) return {{}, found.fault};
     if (found.exists) return matchHeader(found.cells, names, table, formFile);
     const std::vector<std::size_t> order = readingOrder(names);
-    std::vector<std::string> cells;
-    for (const FillName& name : names) cells.push_back(name.name);
-    header = csvRowText(cells, SEPARATOR) + std::string(LINE_END);
+    header = headerRow(names, order);
     return {order, {}};
 }
 
@@ -177,6 +175,12 @@ TableHeader readTableHeader(const std::string& table, const std::vector<FillName
     LockedFile file;
     if (!openLocked(file, table, LockKind::Shared, false)) return {};
     return headerOf(file, table, names);
+}
+
+std::string headerRow(const std::vector<FillName>& names, const std::vector<std::size_t>& columns) {
+    std::vector<std::string> cells;
+    for (const std::size_t name : columns) cells.push_back(names[name].name);
+    return csvRowText(cells, SEPARATOR) + std::string(LINE_END);
 }
 
 std::string recordRow(const std::vector<std::string>& values, const std::vector<std::size_t>& columns) {

@@ -52,6 +52,9 @@ struct TableHeader {
 };
 TableHeader readTableHeader(const std::string& table, const std::vector<FillName>& names);
 
+// The header row of the names in the order of the columns, ended by CR LF.
+std::string headerRow(const std::vector<FillName>& names, const std::vector<std::size_t>& columns);
+
 // One row of the record, ended by CR LF: the values (form codes, one per
 // name) as UTF-8 cells in the order of the columns.
 std::string recordRow(const std::vector<std::string>& values, const std::vector<std::size_t>& columns);
