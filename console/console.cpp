@@ -274,7 +274,7 @@ void scrollDown() { scrollBandDown(1, 24, 7); }
 
 void showPage() { Screen.pageTop = 1; }
 
-int windowRows() { return clampTo(currentBackend().windowRows(), 1, SCREEN_ROWS - 1); }
+int windowRows() { return currentBackend().windowRows(); }
 
 void setKeyGuideTexts(const KeyGuideTexts& texts) { keyGuideTexts = texts; }
 
