@@ -279,7 +279,6 @@ int windowRows() { return currentBackend().windowRows(); }
 void setKeyGuideTexts(const KeyGuideTexts& texts) { keyGuideTexts = texts; }
 
 void showKeyGuide(KeyGuide guide) {
-    Screen.keyGuide = guide;
     const auto index = static_cast<std::size_t>(guide);
     Screen.keyGuideLines = index < keyGuideTexts.size() ? keyGuideTexts[index] : KeyGuideLines{};
 }
