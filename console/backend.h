@@ -26,8 +26,8 @@ public:
     virtual void bell() = 0;
 
     // How many of rows 1-24 the terminal shows at once, above row 25: all 24
-    // from 25 rows on; fewer on a short terminal, which shows them through a
-    // window.
+    // from 25 rows on; fewer, but at least 1, on a short terminal, which
+    // shows them through a window (viewRowsFor).
     virtual int windowRows() const { return SCREEN_ROWS - 1; }
 };
 

@@ -274,12 +274,11 @@ void scrollDown() { scrollBandDown(1, 24, 7); }
 
 void showPage() { Screen.pageTop = 1; }
 
-int windowRows() { return clampTo(currentBackend().windowRows(), 1, SCREEN_ROWS - 1); }
+int windowRows() { return currentBackend().windowRows(); }
 
 void setKeyGuideTexts(const KeyGuideTexts& texts) { keyGuideTexts = texts; }
 
 void showKeyGuide(KeyGuide guide) {
-    Screen.keyGuide = guide;
     const auto index = static_cast<std::size_t>(guide);
     Screen.keyGuideLines = index < keyGuideTexts.size() ? keyGuideTexts[index] : KeyGuideLines{};
 }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 
 #include "console/file_names.h"
 #include "console/link_target.h"
@@ -22,7 +21,6 @@
 namespace {
 
 constexpr std::size_t BUFFER_SIZE = 512;
-// Links followed at most, as the kernel does, before a name counts as a loop.
 
 enum class ChannelMode { Closed, Writing, Reading };
 

@@ -88,8 +88,8 @@ Row keyGuideRow(std::string_view text) {
 // guide on rows 26 and 27 when the terminal has them.
 void layOut(Frame& frame) {
     const int terminalRows = frame.shown.rows;
-    const int messageRow = std::clamp(terminalRows, 2, SCREEN_ROWS);
-    frame.viewRows = messageRow - 1;
+    frame.viewRows = viewRowsFor(terminalRows);
+    const int messageRow = frame.viewRows + 1;
     frame.rows = terminalRows >= SHOWN_ROWS ? SHOWN_ROWS : messageRow;
     const int top = windowTopFor(frame.model, frame.shown, frame.viewRows);
     for (int row = 1; row <= frame.viewRows; ++row) frame.want[row - 1] = frame.model.cells[top + row - 2];
@@ -390,6 +390,8 @@ void placeCursor(Frame& frame) {
 }
 
 }  // namespace
+
+int viewRowsFor(int terminalRows) { return std::clamp(terminalRows, 2, SCREEN_ROWS) - 1; }
 
 std::string renderScreen(const ScreenModel& model, ShownScreen& shown, const TerminalCapabilities& caps) {
     Frame frame{model, shown, caps, {}};

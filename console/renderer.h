@@ -17,6 +17,10 @@ constexpr int SHOWN_ROWS = SCREEN_ROWS + KEY_GUIDE_ROWS;
 // show 11 of rows 1-24 through a window with row 25 below them.
 constexpr int LEAST_ROWS = 12;
 
+// How many of rows 1-24 a terminal of that many rows shows at once, above
+// row 25: all 24 from 25 rows on, and at least 1.
+int viewRowsFor(int terminalRows);
+
 // What the terminal shows, as far as the renderer knows it; each render
 // brings it up to date with what it sent. On a terminal of fewer than 25
 // rows its first rows show a window over rows 1-24 of the model, from

@@ -54,9 +54,8 @@ struct ScreenModel {
     // rows shows on its first row, which the window keys move. 0 while they
     // hold the form, over which the window follows the cursor.
     int pageTop = 0;
-    KeyGuide keyGuide = KeyGuide::None;
-    // The lines of that guide, as showKeyGuide found them; they point into
-    // texts that last as long as the program.
+    // The lines of the key guide that showKeyGuide last chose; they point
+    // into texts that last as long as the program.
     KeyGuideLines keyGuideLines{};
 
     Cell& at(int row, int column) { return cells[row - 1][column - 1]; }

@@ -51,4 +51,4 @@ std::string ScriptedBackend::readKey(bool wait) {
 
 void ScriptedBackend::bell() { ++bells; }
 
-int ScriptedBackend::windowRows() const { return std::min(terminalRows_, SCREEN_ROWS) - 1; }
+int ScriptedBackend::windowRows() const { return viewRowsFor(terminalRows_); }

@@ -63,6 +63,19 @@ void notePipe(const int (&ends)[2], int signal) {
     [[maybe_unused]] ssize_t written = write(ends[1], &byte, 1);
 }
 
+// Writes the bytes, if any, for as long as the descriptor takes them. The
+// handlers' own loop: writeAll looks at the ending signals through this
+// module, so it cannot be used from here.
+void writeOut(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
 // Ends the process after the rescue: the command the program waited for,
 // the terminal's modes and screen, then the exit status of the first
 // ending signal.
@@ -73,9 +86,7 @@ void endAtOnce() {
         tcsetattr(STDIN_FILENO, TCSANOW, &handlerModes);
         const auto length = static_cast<std::size_t>(handlerRestoreLength);
         std::atomic_signal_fence(std::memory_order_acquire);
-        if (length > 0) {
-            [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, handlerRestore, length);
-        }
+        writeOut(STDOUT_FILENO, handlerRestore, length);
     }
     _exit(128 + firstEndingSignal);
 }
@@ -148,17 +159,6 @@ void putBackDeadlyActions() {
     for (const int signal : DEADLY_SIGNALS) {
         if (installed[signal]) sigaction(signal, &previousActions[signal], nullptr);
         installed[signal] = false;
-    }
-}
-
-// Writes the bytes, if any, for as long as the descriptor takes them.
-void writeOut(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
     }
 }
 

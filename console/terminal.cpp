@@ -388,4 +388,4 @@ void TerminalBackend::bell() {
     if (started_) ++bellsWaiting_;
 }
 
-int TerminalBackend::windowRows() const { return std::clamp(shown_.rows, 2, SCREEN_ROWS) - 1; }
+int TerminalBackend::windowRows() const { return viewRowsFor(shown_.rows); }

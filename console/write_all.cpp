@@ -18,6 +18,9 @@ int writeAll(int fd, std::string_view& bytes, OnInterrupt interrupt) {
             if (givingUp()) return EINTR;
             continue;
         }
+        // A write that takes nothing would take nothing again: the device
+        // is full, as far as the caller can tell.
+        if (written == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(written));
         if (!bytes.empty() && givingUp()) return EINTR;
     }

@@ -15,5 +15,6 @@ enum class OnInterrupt {
 // fails; bytes keeps what was not written. Returns 0 when all were written,
 // else the errno of the failure: EAGAIN from a descriptor that does not
 // block, which the caller waits on in its own way before it calls again,
-// and EINTR when it gave up for an ending signal.
+// ENOSPC for a write that took no byte, and EINTR when it gave up for an
+// ending signal.
 int writeAll(int fd, std::string_view& bytes, OnInterrupt interrupt = OnInterrupt::Retry);

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string_view>
 
@@ -149,23 +148,10 @@ void writeRow(const FillState& s, int row, const std::string& line) {
     }
 }
 
-// Rows 1-24: after a move of the view every row, otherwise only the rows
-// whose line or highlight changed. A drawn line carries its highlighted
-// span's column after it, so that a moved highlight counts as a change.
-void drawView(FillState& s) {
-    const bool all = s.drawnTop != s.viewTop;
-    for (int row = 1; row <= VIEW_ROWS; ++row) {
-        const int n = s.viewTop + row - 1;
-        const bool highlighted = currentField(s).line == n;
-        std::string line = shownLine(s, n);
-        std::string key = line;
-        if (highlighted) key += static_cast<char>(currentField(s).column);
-        std::string& drawn = s.drawn[static_cast<std::size_t>(row - 1)];
-        if (!all && drawn == key) continue;
-        writeRow(s, row, line);
-        drawn = std::move(key);
-    }
-    s.drawnTop = s.viewTop;
+// Rows 1-24, every one each time: the renderer sends only the cells that
+// changed.
+void drawView(const FillState& s) {
+    for (int row = 1; row <= VIEW_ROWS; ++row) writeRow(s, row, shownLine(s, s.viewTop + row - 1));
 }
 
 // Where the record stands: "new", or "3 of 41".
@@ -200,7 +186,7 @@ void drawBottomRow(const FillState& s) {
 
 // The whole screen for the next key, the cursor in the field after the
 // edit position (on its last cell when the value fills it).
-void drawScreen(FillState& s) {
+void drawScreen(const FillState& s) {
     drawView(s);
     drawBottomRow(s);
     const FormField& field = currentField(s);
@@ -379,9 +365,7 @@ void ditto(FillState& s) {
 // F2: the form filled with the values, as --print --set prints it.
 void printRecord(const FillState& s) {
     FormLines page = s.form;
-    std::map<std::string, std::string> values;
-    for (std::size_t k = 0; k < s.names.size(); ++k) values[s.names[k].key] = s.values[k];
-    fillFields(page, s.fields, values);
+    for (std::size_t k = 0; k < s.fields.size(); ++k) fillField(page, s.fields[k], s.values[s.nameOfSpan[k]]);
     if (s.print.dataOnly) keepOnlyFields(page, s.fields);
     runPrintJob(page, s.print);
 }
@@ -453,11 +437,7 @@ int prepareFillIn(const CommandLine& line, FillState& s) {
     s.fields = findFields(s.form);
     if (s.fields.empty()) return refusal(s.formFile + ": no fields to fill (see FIELDS in formedit(1))");
     s.names = fillNames(s.fields);
-    for (const FormField& field : s.fields) {
-        const std::string key = fieldKey(field.name);
-        const auto name = std::find_if(s.names.begin(), s.names.end(), [&key](const FillName& n) { return n.key == key; });
-        s.nameOfSpan.push_back(static_cast<std::size_t>(name - s.names.begin()));
-    }
+    for (const FormField& field : s.fields) s.nameOfSpan.push_back(nameIndex(s.names, fieldKey(field.name)));
     FormLines page = s.form;
     if (s.print.dataOnly) keepOnlyFields(page, s.fields);
     if (const std::string fault = marginFault(s.print, s.formFile, page, s.fields); !fault.empty()) {
@@ -486,7 +466,6 @@ int prepareFillIn(const CommandLine& line, FillState& s) {
 void fillIn(FillState& s) {
     setColor(NORMAL_FOREGROUND, 0);
     clearScreen();
-    s.drawnTop = 0;
     enterFirstField(s);
     for (;;) {
         drawScreen(s);
@@ -501,11 +480,9 @@ bool holdsUnkeptValues(const FillState& s) { return s.values != s.keptValues; }
 
 std::string rescueRecord(const FillState& s) {
     if (!holdsUnkeptValues(s)) return {};
-    std::vector<std::string> header;
-    for (const FillName& name : s.names) header.push_back(name.name);
     const std::string place = s.table.empty() ? s.formFile + ".fill.save" : s.table + ".save";
-    const auto write = [&s, &header] {
-        writeText(recordRow(header, s.columns));
+    const auto write = [&s] {
+        writeText(headerRow(s.names, s.columns));
         writeText(recordRow(s.values, s.columns));
     };
     return rescueToFile(place, write, "the record that was not kept");

@@ -4,7 +4,6 @@
 // table of --data, and PgUp and PgDn bring the kept records back.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -50,10 +49,6 @@ struct FillState {
     // What the bottom row says in place of the field's name and the keys,
     // until the next key; empty for nothing.
     std::string message;
-    // What rows 1-24 show: the lines drawn, the view they were drawn for (0
-    // before the first drawing) and the span highlighted there.
-    std::array<std::string, VIEW_ROWS> drawn;
-    int drawnTop = 0;
 };
 
 // Loads the form and checks it and the table before the terminal is needed:

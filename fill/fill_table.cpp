@@ -25,11 +25,6 @@ constexpr std::size_t COPY_BYTES = 65536;
 
 std::string quotedName(const std::string& name) { return "'" + name + "'"; }
 
-// The limits the table is read in, as the merge reads it.
-CsvLimits tableLimits(const std::vector<FillName>& names) {
-    return {.cellCharacters = FORM_COLUMNS, .cells = names.size() + MERGE_SPARE_COLUMNS};
-}
-
 // The bytes of the locked file from its start, for the CSV reader.
 CsvBytes bytesOf(const LockedFile& file, off_t& offset) {
     return [&file, &offset](char* buffer, std::size_t size) {
@@ -56,7 +51,7 @@ std::string stopFault(const std::string& table, const CsvEnd& end) {
 TableHeader headerOf(const LockedFile& file, const std::string& table, const std::vector<FillName>& names) {
     TableHeader header;
     off_t offset = 0;
-    const CsvEnd end = readCsvRows(bytesOf(file, offset), SEPARATOR, tableLimits(names), [&header](const CsvRow& row) {
+    const CsvEnd end = readCsvRows(bytesOf(file, offset), SEPARATOR, mergeLimits(names.size()), [&header](const CsvRow& row) {
         header.exists = true;
         header.cells = row.cells;
         return false;
@@ -81,9 +76,7 @@ TableColumns columnsOf(const LockedFile& file, const std::string& table, const s
     if (!found.fault.empty()) return {{}, found.fault};
     if (found.exists) return matchHeader(found.cells, names, table, formFile);
     const std::vector<std::size_t> order = readingOrder(names);
-    std::vector<std::string> cells;
-    for (const FillName& name : names) cells.push_back(name.name);
-    header = csvRowText(cells, SEPARATOR) + std::string(LINE_END);
+    header = headerRow(names, order);
     return {order, {}};
 }
 
@@ -102,7 +95,7 @@ FoundRow findRow(const LockedFile& file, const std::string& table, const std::ve
     FoundRow result;
     bool headerRead = false;
     off_t offset = 0;
-    result.end = readCsvRows(bytesOf(file, offset), SEPARATOR, tableLimits(names), [&](const CsvRow& row) {
+    result.end = readCsvRows(bytesOf(file, offset), SEPARATOR, mergeLimits(names.size()), [&](const CsvRow& row) {
         if (!headerRead) {
             headerRead = true;
             result.columns = matchHeader(row.cells, names, table, formFile);
@@ -143,20 +136,22 @@ std::vector<FillName> fillNames(const std::vector<FormField>& fields) {
     std::vector<FillName> names;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const std::string key = fieldKey(fields[k].name);
-        const bool known = std::any_of(names.begin(), names.end(), [&key](const FillName& n) { return n.key == key; });
-        if (!known) names.push_back({fields[k].name, key, fieldWidth(fields, key), k});
+        if (nameIndex(names, key) == names.size()) names.push_back({fields[k].name, key, fieldWidth(fields, key), k});
     }
     return names;
+}
+
+std::size_t nameIndex(const std::vector<FillName>& names, const std::string& key) {
+    const auto found = std::find_if(names.begin(), names.end(), [&key](const FillName& n) { return n.key == key; });
+    return static_cast<std::size_t>(found - names.begin());
 }
 
 TableColumns matchHeader(const std::vector<std::string>& header, const std::vector<FillName>& names,
                          const std::string& table, const std::string& formFile) {
     TableColumns columns;
     for (const std::string& cell : header) {
-        const std::string key = fieldKey(cell);
-        const auto found = std::find_if(names.begin(), names.end(), [&key](const FillName& n) { return n.key == key; });
-        if (found == names.end()) return {{}, table + ": column " + quotedName(cell) + " is no field of " + formFile};
-        const auto index = static_cast<std::size_t>(found - names.begin());
+        const std::size_t index = nameIndex(names, fieldKey(cell));
+        if (index == names.size()) return {{}, table + ": column " + quotedName(cell) + " is no field of " + formFile};
         if (std::find(columns.names.begin(), columns.names.end(), index) != columns.names.end()) {
             return {{}, table + ": column " + quotedName(cell) + " names its field a second time"};
         }
@@ -180,6 +175,12 @@ TableHeader readTableHeader(const std::string& table, const std::vector<FillName
     LockedFile file;
     if (!openLocked(file, table, LockKind::Shared, false)) return {};
     return headerOf(file, table, names);
+}
+
+std::string headerRow(const std::vector<FillName>& names, const std::vector<std::size_t>& columns) {
+    std::vector<std::string> cells;
+    for (const std::size_t name : columns) cells.push_back(names[name].name);
+    return csvRowText(cells, SEPARATOR) + std::string(LINE_END);
 }
 
 std::string recordRow(const std::vector<std::string>& values, const std::vector<std::size_t>& columns) {

@@ -23,6 +23,10 @@ struct FillName {
 // Every name of the fields once, in the reading order of their first spans.
 std::vector<FillName> fillNames(const std::vector<FormField>& fields);
 
+// The index among the names of the one with the key (a fieldKey);
+// names.size() when none has it.
+std::size_t nameIndex(const std::vector<FillName>& names, const std::string& key);
+
 // How the columns of a header stand for the names: the index of each
 // column's name, or the fault in words when the header does not name
 // exactly the fields: "people.csv: column 'phone' is no field of note.frm",
@@ -47,6 +51,9 @@ struct TableHeader {
     std::string fault;
 };
 TableHeader readTableHeader(const std::string& table, const std::vector<FillName>& names);
+
+// The header row of the names in the order of the columns, ended by CR LF.
+std::string headerRow(const std::vector<FillName>& names, const std::vector<std::size_t>& columns);
 
 // One row of the record, ended by CR LF: the values (form codes, one per
 // name) as UTF-8 cells in the order of the columns.

@@ -131,7 +131,7 @@ std::string longCellFault(std::size_t cell, const RowCheck& check) {
 // Why a row of more cells than the limit is refused: a header with more
 // columns than the form can use, or a record longer than the header.
 std::string manyCellsFault(const RowCheck& check) {
-    const std::string more = "more than " + std::to_string(mergeLimits(check.fields).cells);
+    const std::string more = "more than " + std::to_string(mergeLimits(check.fields.size()).cells);
     if (check.headerRead) return more + " cells, the header has " + std::to_string(check.columns.size());
     const std::size_t fields = check.fields.size();
     return more + " columns, the form has " + std::to_string(fields) + (fields == 1 ? " field" : " fields");
@@ -165,8 +165,8 @@ std::vector<std::size_t> columnOfEachField(const std::vector<FormField>& fields,
 
 }  // namespace
 
-CsvLimits mergeLimits(const std::vector<FormField>& fields) {
-    return {.cellCharacters = FORM_COLUMNS, .cells = fields.size() + MERGE_SPARE_COLUMNS};
+CsvLimits mergeLimits(std::size_t fieldCount) {
+    return {.cellCharacters = FORM_COLUMNS, .cells = fieldCount + MERGE_SPARE_COLUMNS};
 }
 
 MergePlan planMerge(const FormLines& form, const std::vector<FormField>& fields, const RowSource& rows,
@@ -175,7 +175,7 @@ MergePlan planMerge(const FormLines& form, const std::vector<FormField>& fields,
     if (settings.dataOnly) keepOnlyFields(plan.page, plan.fields);
     RowCheck check{plan.fields, plan.names, {}, false, {}, {}, {}};
     std::size_t taken = 0;
-    const RowsEnd end = rows(mergeLimits(plan.fields), [&check, &taken](const CsvRow& row) {
+    const RowsEnd end = rows(mergeLimits(plan.fields.size()), [&check, &taken](const CsvRow& row) {
         ++taken;
         takeRow(row, check);
         return true;
@@ -197,7 +197,7 @@ std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows
     std::size_t record = 0;
     bool faulty = false;
     bool taken = true;  // the taker wants the next page
-    const RowsEnd end = rows(mergeLimits(plan.fields), [&](const CsvRow& row) {
+    const RowsEnd end = rows(mergeLimits(plan.fields.size()), [&](const CsvRow& row) {
         if (faulty || !taken) return false;
         const bool isHeader = !check.headerRead;
         const bool fits = takeRow(row, check);

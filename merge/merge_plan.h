@@ -29,11 +29,12 @@ using RowsEnd = CsvEnd;
 // through the source.
 using RowSource = std::function<RowsEnd(const CsvLimits& limits, const RowTaker& take)>;
 
-// The limits the merge reads the rows in: a cell of more characters than a
-// form line has can fill no field, and a row of more cells than the form
-// has fields and MERGE_SPARE_COLUMNS is refused at once.
+// The limits a table of data is read in, by the merge and by the fill-in
+// mode, for that many fields: a cell of more characters than a form line
+// has can fill no field, and a row of more cells than the fields and
+// MERGE_SPARE_COLUMNS is refused at once.
 constexpr std::size_t MERGE_SPARE_COLUMNS = 100;
-CsvLimits mergeLimits(const std::vector<FormField>& fields);
+CsvLimits mergeLimits(std::size_t fieldCount);
 
 // The names the faults give: the data ("standard input" or the file's
 // name) and the form file.

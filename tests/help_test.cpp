@@ -81,7 +81,6 @@ TEST_F(Help, EveryWaitSaysWhichKeysTheGuideExplains) {
     for (const PromptCase& c : waits) {
         screenAfter(c.keys);
         ASSERT_EQ(textAt(MESSAGE_ROW, 1, static_cast<int>(c.shown.size())), c.shown) << c.prompt;
-        EXPECT_EQ(Screen.keyGuide, c.guide) << c.prompt;
         EXPECT_EQ(Screen.keyGuideLines, KEY_GUIDE_TEXTS[static_cast<std::size_t>(c.guide)]) << c.prompt;
     }
 }
