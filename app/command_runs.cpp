@@ -238,7 +238,7 @@ struct PrintSource {
 
 int printForms(const CommandLine& line) {
     setUpPrinting();
-    const PrintSettings print = printSettings(line);
+    const PrintSettings& print = line.print;
     Faults faults;
     const std::vector<Setting> settings = readSettings(line.settings, faults);
     std::vector<PrintSource> sources;
@@ -434,7 +434,7 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDa
 // whole.
 int mergeForms(const CommandLine& line) {
     setUpPrinting();
-    const PrintSettings print = printSettings(line);
+    const PrintSettings& print = line.print;
     const std::string& formFile = line.operands[0];
     FormLines form;
     if (const Failure failed = loadNamedForm(formFile, form); failed.number != 0) return report(formFile, failed);
@@ -486,15 +486,6 @@ int importForm(const std::string& textName, const std::string& formFile) {
 Failure loadNamedForm(const std::string& name, FormLines& loaded) {
     EditorState.formFileName = formName(name);
     return failureOf([&loaded] { readFormFile(loaded); });
-}
-
-PrintSettings printSettings(const CommandLine& line) {
-    return {.printQuality = line.printQuality,
-            .pitchCode = line.pitchCode,
-            .paperFeed = line.paperFeed,
-            .leftMargin = line.leftMargin,
-            .dataOnly = line.dataOnly,
-            .copies = line.copies};
 }
 
 std::string marginFault(const PrintSettings& print, const std::string& formFile, const FormLines& page,

@@ -42,9 +42,6 @@ Failure failureOf(Work work) {
 // does, keeping its name for SAVE.
 Failure loadNamedForm(const std::string& name, FormLines& loaded);
 
-// The settings of the print jobs of the run, as the command line gives them.
-PrintSettings printSettings(const CommandLine& line);
-
 // The line of standard error for a page that --right moves past the end of
 // the line, or an empty text. The page is measured with every field filled
 // across its width, the most any value can take.
