@@ -30,8 +30,10 @@ constexpr int DELETE_CODE = 127;
 // themselves, an attribute mark a blank and its code (bold a blank alone in
 // condensed), every other code below 32 and code 127 a blank. Each character
 // takes one position on the paper, so the columns stay where the screen
-// shows them.
+// shows them. The printer codes must have been built: without them a mark
+// would print as a blank alone.
 std::array<std::string, 256> characterTranslation(int pitchCode) {
+    assert(!printerCodes[CODE_10_CPI].empty());
     std::array<std::string, 256> printed;
     for (int code = 0; code < 256; ++code) {
         const bool printable = code >= 32 && code != DELETE_CODE;
