@@ -71,14 +71,11 @@ std::string withThousands(std::size_t number) {
 
 // Ends the run for the ending signal that came, saying how far it got: the
 // work stopped between two pages, each page sent or file written is whole.
-[[noreturn]] void endInterrupted(const std::string& howFar) {
-    const int signal = endingSignal();
-    throw ProgramExit{128 + signal, signal, "interrupted " + howFar};
-}
+[[noreturn]] void endInterrupted(const std::string& howFar) { endForSignal("interrupted " + howFar); }
 
-// How far a merge got: "after 4,512 of 100,000 records".
-std::string recordsDone(std::size_t done, std::size_t records) {
-    return "after " + withThousands(done) + " of " + withThousands(records) + " records";
+// How far a run got: "after 4,512 of 100,000 records".
+std::string doneOf(std::size_t done, std::size_t total, const char* what) {
+    return "after " + withThousands(done) + " of " + withThousands(total) + " " + what;
 }
 
 // What the user can do about a printer that failed, when it is something
@@ -266,7 +263,7 @@ int printForms(const CommandLine& line) {
         if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
     }
     closeAllFiles();
-    if (endingSignal() != 0) endInterrupted("after " + withThousands(pages) + " of " + withThousands(allPages) + " pages");
+    if (endingSignal() != 0) endInterrupted(doneOf(pages, allPages, "pages"));
     return status;
 }
 
@@ -390,7 +387,7 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDat
     };
     std::vector<std::string> faults;
     Failure failed = failureOf([&] { faults = mergePages(plan, untilEndingSignal(rows), save); });
-    if (endingSignal() != 0) endInterrupted(recordsDone(written, plan.records) + writtenFiles(pattern, written));
+    if (endingSignal() != 0) endInterrupted(doneOf(written, plan.records, "records") + writtenFiles(pattern, written));
     if (failed.number != 0) {
         if (data.failed.number != 0) failed = data.failed;
         failed.message += writtenFiles(pattern, written);
@@ -417,11 +414,11 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDa
             endPrinterJob();
         });
     } catch (ProgramExit& end) {
-        if (end.signal != 0) end.message = "interrupted " + recordsDone(sent, plan.records);
+        if (end.signal != 0) end.message = "interrupted " + doneOf(sent, plan.records, "records");
         throw;
     }
     closeAllFiles();
-    if (endingSignal() != 0) endInterrupted(recordsDone(sent, plan.records));
+    if (endingSignal() != 0) endInterrupted(doneOf(sent, plan.records, "records"));
     if (data.failed.number != 0) return reportDataFailure(data, data.failed);
     bool advised = false;
     if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);
