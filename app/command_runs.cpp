@@ -227,6 +227,23 @@ int reportPrinterFailure(const std::string& formFile, const Failure& failed, boo
     return report("printing " + formFile + ": " + printer.name, failed, advice);
 }
 
+// Runs the printing of --print or of a merge, which counts in the
+// reference it is given the pages or records it has sent of `total`. An
+// ending signal stops it between two of them, or at once in a wait for the
+// printer, and ends the run saying how far it got.
+template <class Printing>
+void printUntilSignal(std::size_t total, const char* what, Printing printing) {
+    std::size_t done = 0;
+    try {
+        printing(done);
+    } catch (const ProgramExit& end) {
+        if (end.signal != 0) endInterrupted(doneOf(done, total, what));
+        throw;
+    }
+    closeAllFiles();
+    if (endingSignal() != 0) endInterrupted(doneOf(done, total, what));
+}
+
 // A FILE of --print: the failure of its loading, or its page.
 struct PrintSource {
     Failure loading;
@@ -247,23 +264,21 @@ int printForms(const CommandLine& line) {
     if (!faults.empty()) return reportFaults(faults);
     int status = 0;
     bool advised = false;
-    // An ending signal stops the printing between two pages.
-    std::size_t pages = 0;
     const std::size_t allPages =
         static_cast<std::size_t>(std::count_if(sources.begin(), sources.end(),
                                                [](const PrintSource& source) { return source.loading.number == 0; })) *
         static_cast<std::size_t>(print.copies);
-    for (std::size_t k = 0; k < sources.size() && endingSignal() == 0; ++k) {
-        if (sources[k].loading.number != 0) {
-            status = report(line.operands[k], sources[k].loading);
-            continue;
+    printUntilSignal(allPages, "pages", [&](std::size_t& pages) {
+        for (std::size_t k = 0; k < sources.size() && endingSignal() == 0; ++k) {
+            if (sources[k].loading.number != 0) {
+                status = report(line.operands[k], sources[k].loading);
+                continue;
+            }
+            const FormLines& page = sources[k].page;
+            const Failure failed = failureOf([&page, &print, &pages] { sendFormToPrinter(page, print, pages); });
+            if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
         }
-        const FormLines& page = sources[k].page;
-        const Failure failed = failureOf([&page, &print, &pages] { pages += sendFormToPrinter(page, print); });
-        if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
-    }
-    closeAllFiles();
-    if (endingSignal() != 0) endInterrupted(doneOf(pages, allPages, "pages"));
+    });
     return status;
 }
 
@@ -401,9 +416,8 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDat
 // one while the printer keeps it waiting stops the job there.
 int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const PrintSettings& print) {
     std::vector<std::string> faults;
-    std::size_t sent = 0;
     Failure failed;
-    try {
+    printUntilSignal(plan.records, "records", [&plan, &rows, &print, &faults, &failed](std::size_t& sent) {
         failed = failureOf([&plan, &rows, &print, &faults, &sent] {
             const JobCodes codes = jobCodes(print);
             faults = mergePages(plan, untilEndingSignal(rows), [&print, &codes, &sent](const FormLines& page, std::size_t record) {
@@ -413,12 +427,7 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDa
             });
             endPrinterJob();
         });
-    } catch (ProgramExit& end) {
-        if (end.signal != 0) end.message = "interrupted " + doneOf(sent, plan.records, "records");
-        throw;
-    }
-    closeAllFiles();
-    if (endingSignal() != 0) endInterrupted(doneOf(sent, plan.records, "records"));
+    });
     if (data.failed.number != 0) return reportDataFailure(data, data.failed);
     bool advised = false;
     if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);

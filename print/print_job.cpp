@@ -126,15 +126,13 @@ constexpr bool isPitchCode(int pitchCode) { return pitchCode >= CODE_10_CPI && p
 
 }  // namespace
 
-int sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
+void sendFormToPrinter(const FormLines& form, const PrintSettings& settings, std::size_t& sent) {
     const JobCodes codes = jobCodes(settings);
-    int sent = 0;
-    while (sent < settings.copies && endingSignal() == 0) {
+    for (int copy = 0; copy < settings.copies && endingSignal() == 0; ++copy) {
         sendFormPage(form, codes);
         ++sent;
     }
     endPrinterJob();
-    return sent;
 }
 
 JobCodes jobCodes(const PrintSettings& settings) {
@@ -241,7 +239,8 @@ void runPrintJob(const FormLines& form, const PrintSettings& settings) {
     // stops the job instead of ending the program with the form unsaved.
     try {
         const ErrorHandlerScope handler;
-        sendFormToPrinter(form, settings);
+        std::size_t sent = 0;
+        sendFormToPrinter(form, settings, sent);
     } catch (const ServiceError& failure) {
         closePrinterStream();
         reportPrinterError(failure.number);
