@@ -38,8 +38,6 @@ struct JobCodes {
     std::string head;
     std::string tail;
     std::array<std::string, 256> printed;
-    // The codes that print as themselves, which go out in runs.
-    std::array<bool, 256> plain{};
     bool trimmed = false;
 };
 JobCodes jobCodes(const PrintSettings& settings);
