@@ -24,6 +24,7 @@
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/service_error.h"
+#include "console/write_all.h"
 #include "disk/form_files.h"
 #include "editor/form_model.h"
 
@@ -151,21 +152,6 @@ std::size_t crashFormBytes(char* bytes) {
     return length;
 }
 
-// Writes every byte to the descriptor; false when it fails.
-bool writeWhole(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The failure's number for the line, as the file services would give it
 // for a new file.
 int crashFailureNumber(int error) {
@@ -201,10 +187,12 @@ int writeAtCrashPlace(const CrashPlace& place, const char* bytes, std::size_t le
             failure = errno;
             return -1;
         }
-        const bool written = fchmod(fd, 0600) == 0 && writeWhole(fd, bytes, length) && fsync(fd) == 0;
-        const int error = errno;
-        if (close(fd) != 0 || !written) {
-            failure = written ? errno : error;
+        std::string_view unwritten(bytes, length);
+        int error = fchmod(fd, 0600) == 0 ? writeAll(fd, unwritten) : errno;
+        if (error == 0 && fsync(fd) != 0) error = errno;
+        if (close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            failure = error;
             unlink(path);
             return -1;
         }
