@@ -153,20 +153,9 @@ std::size_t crashFormBytes(char* bytes) {
 }
 
 // The failure's number for the line, as the file services would give it
-// for a new file.
+// for a new file: the entry missing is the directory it goes into.
 int crashFailureNumber(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: return PATH_NOT_FOUND;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return DISK_FULL;
-    case EROFS: return PERMISSION_DENIED;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return PATH_FILE_ACCESS_ERROR;
-    default: return DEVICE_IO_ERROR;
-    }
+    return error == ENOENT ? PATH_NOT_FOUND : errnoNumber(error, FileOperation::Writing);
 }
 
 // Writes the form to the first free name of the place, as the file
@@ -245,7 +234,7 @@ std::size_t rescueAfterCrash(char* line, std::size_t room) {
         return append(line, said, room, "\n", 1);
     }
     said = append(line, said, room, NOT_SAVED.data(), NOT_SAVED.size());
-    const std::string_view reason = serviceErrorMessage(failure == EEXIST ? PATH_FILE_ACCESS_ERROR : crashFailureNumber(failure));
+    const std::string_view reason = serviceErrorMessage(crashFailureNumber(failure));
     said = append(line, said, room, ": ", 2);
     said = append(line, said, room, reason.data(), reason.size());
     return append(line, said, room, "\n", 1);
