@@ -82,9 +82,11 @@ std::string absolutePath(const std::string& path) {
     return std::string(directory.data()) + "/" + path;
 }
 
-// The line that tells where the form went.
-constexpr std::string_view SAVED_IN = "the edited form was saved in ";
-constexpr std::string_view NOT_SAVED = "the edited form could not be saved";
+// The line that tells where a rescue went: what was saved, then one of
+// these, and the file or the reason.
+constexpr std::string_view EDITED_FORM = "the edited form";
+constexpr std::string_view SAVED_IN = " was saved in ";
+constexpr std::string_view NOT_SAVED = " could not be saved";
 
 // One place of a rescue after a crash: the path of its first name, and the
 // path as the line shows it; both absolute.
@@ -228,11 +230,13 @@ std::size_t rescueAfterCrash(char* line, std::size_t room) {
         if (k < 0) continue;
         char suffix[4];
         const std::size_t suffixLength = suffixOf(k, suffix);
+        said = append(line, said, room, EDITED_FORM.data(), EDITED_FORM.size());
         said = append(line, said, room, SAVED_IN.data(), SAVED_IN.size());
         said = append(line, said, room, place.shown.data(), place.shownLength);
         said = append(line, said, room, suffix, suffixLength);
         return append(line, said, room, "\n", 1);
     }
+    said = append(line, said, room, EDITED_FORM.data(), EDITED_FORM.size());
     said = append(line, said, room, NOT_SAVED.data(), NOT_SAVED.size());
     const std::string_view reason = serviceErrorMessage(crashFailureNumber(failure));
     said = append(line, said, room, ": ", 2);
@@ -249,7 +253,7 @@ std::string rescueForm() {
     } catch (const std::exception&) {
         beside = std::string(NAMELESS_RESCUE);
     }
-    return rescueToFile(beside, [] { writeFormLines(FormBuffer); }, "the edited form");
+    return rescueToFile(beside, [] { writeFormLines(FormBuffer); }, EDITED_FORM);
 }
 
 std::string rescueToFile(const std::string& place, const std::function<void()>& write, std::string_view what) {
@@ -265,7 +269,7 @@ std::string rescueToFile(const std::string& place, const std::function<void()>& 
     } catch (const std::exception&) {
         written.clear();
     }
-    if (!written.empty()) return std::string(what) + " was saved in " + shownPath(absolutePath(written));
+    if (!written.empty()) return std::string(what) + std::string(SAVED_IN) + shownPath(absolutePath(written));
     const std::string_view reason = serviceErrorMessage(failure);
-    return std::string(what) + " could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));
+    return std::string(what) + std::string(NOT_SAVED) + (reason.empty() ? std::string() : ": " + std::string(reason));
 }
