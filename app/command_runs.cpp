@@ -404,7 +404,6 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDat
     Failure failed = failureOf([&] { faults = mergePages(plan, untilEndingSignal(rows), save); });
     if (endingSignal() != 0) endInterrupted(doneOf(written, plan.records, "records") + writtenFiles(pattern, written));
     if (failed.number != 0) {
-        if (data.failed.number != 0) failed = data.failed;
         failed.message += writtenFiles(pattern, written);
         return reportDataFailure(data, failed);
     }
