@@ -94,16 +94,6 @@ std::string printerAdvice(const Failure& failure, const PrinterDestination& prin
     return {};
 }
 
-// The code page 437 name of a form file named on the command line, which
-// the command line has checked.
-std::string formName(const std::string& name) {
-    std::string converted;
-    const bool converts = editorName(name, converted);
-    assert(converts);
-    (void)converts;
-    return converted;
-}
-
 // Reads the form to export: the named file, or standard input for "-".
 Failure loadExportedForm(const std::string& name, FormLines& loaded) {
     if (name != STANDARD_INPUT) return loadNamedForm(name, loaded);
@@ -487,6 +477,14 @@ int importForm(const std::string& textName, const std::string& formFile) {
 }
 
 }  // namespace
+
+std::string formName(const std::string& name) {
+    std::string converted;
+    const bool converts = editorName(name, converted);
+    assert(converts);
+    (void)converts;
+    return converted;
+}
 
 Failure loadNamedForm(const std::string& name, FormLines& loaded) {
     EditorState.formFileName = formName(name);

@@ -38,6 +38,11 @@ Failure failureOf(Work work) {
     return failure;
 }
 
+// The code page 437 name, as the file channel takes it, of a file named on
+// the command line: a form, or the table of --fill. The command line has
+// checked that it has one.
+std::string formName(const std::string& name);
+
 // Reads the form file named on the command line into the lines as LOAD
 // does, keeping its name for SAVE.
 Failure loadNamedForm(const std::string& name, FormLines& loaded);
