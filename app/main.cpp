@@ -102,6 +102,8 @@ int runFill(const CommandLine& line) {
         return endRun(end.status, end.message, rescued);
     } catch (const std::exception& failure) {
         return endRun(1, failure.what(), rescueRecord(state));
+    } catch (...) {
+        return endRun(1, "unexpected failure", rescueRecord(state));
     }
 }
 
