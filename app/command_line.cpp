@@ -17,6 +17,8 @@
 
 #include "console/cp437.h"
 #include "console/file_names.h"
+#include "editor/form_model.h"
+#include "editor/menu_table.h"
 #include "version_notice.h"
 
 #ifndef FORMEDIT_VERSION
@@ -314,16 +316,16 @@ std::string applyOption(ReadState& state, int code, std::string_view value) {
     }
     if (std::find(state.given.begin(), state.given.end(), code) == state.given.end()) state.given.push_back(code);
     switch (code) {
-    case optionCode("quality"): return chooseValue(QUALITY_VALUES, code, line.printQuality, value);
-    case optionCode("pitch"): return chooseValue(PITCH_VALUES, code, line.pitchCode, value);
+    case optionCode("quality"): return chooseValue(QUALITY_VALUES, code, line.print.printQuality, value);
+    case optionCode("pitch"): return chooseValue(PITCH_VALUES, code, line.print.pitchCode, value);
     case optionCode("set"): line.settings.emplace_back(value); return {};
     case optionCode("separator"): return chooseSeparator(line.separator, value);
     case optionCode("output"): return choosePattern(line.outputPattern, value);
-    case optionCode("data-only"): line.dataOnly = true; return {};
+    case optionCode("data-only"): line.print.dataOnly = true; return {};
     case optionCode("align"): line.alignmentPage = true; return {};
-    case optionCode("copies"): return chooseNumber(code, line.copies, value);
-    case optionCode("down"): return chooseNumber(code, line.paperFeed, value);
-    case optionCode("right"): return chooseNumber(code, line.leftMargin, value);
+    case optionCode("copies"): return chooseNumber(code, line.print.copies, value);
+    case optionCode("down"): return chooseNumber(code, line.print.paperFeed, value);
+    case optionCode("right"): return chooseNumber(code, line.print.leftMargin, value);
     case optionCode("data"):
         if (value.empty()) return "an empty file name";
         line.fillData = std::string(value);

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/form_model.h"
-#include "editor/menu_table.h"
+#include "editor/print_settings.h"
 
 // What a run of the program does, as its command line asks.
 enum class CommandMode { Edit, Help, Version, Print, Export, Import, Fields, Merge, Fill, UsageError };
@@ -18,11 +17,10 @@ struct CommandLine {
     // print, the FORM to export, list the fields of, merge with or fill in,
     // or the TEXT and the FORM of an import.
     std::vector<std::string> operands;
-    // The MENU_QUALITY item a print job uses: QUALITY_DRAFT or QUALITY_FINAL.
-    int printQuality = QUALITY_DRAFT;
-    // The pitch of a print job, as pitchCode: CODE_10_CPI, CODE_12_CPI or
-    // CODE_CONDENSED.
-    int pitchCode = CODE_10_CPI;
+    // The settings of the print jobs of the run: the quality, the pitch,
+    // where the form goes on the paper (--down, --right), only the fields
+    // (--data-only) and the copies of each page.
+    PrintSettings print;
     // Filling in fields: each --set's NAME=VALUE as given, --merge's DATA
     // and the separator of its cells, and --output's PATTERN (empty when
     // the merge prints).
@@ -32,15 +30,8 @@ struct CommandLine {
     // The TABLE that the fill-in mode keeps its records in; empty for none.
     std::string fillData;
     std::string outputPattern;
-    // What a print job prints: only the fields, or the page that lines the
-    // paper up; each page this many times.
-    bool dataOnly = false;
+    // A print job prints the page that lines the paper up.
     bool alignmentPage = false;
-    int copies = 1;
-    // Where the form goes on the paper: the feed before its first line, in
-    // ESC J steps, and the left margin in columns; 0 for neither.
-    int paperFeed = 0;
-    int leftMargin = 0;
     // The one-line description of a usage error, for CommandMode::UsageError.
     std::string problem;
 };

@@ -71,14 +71,11 @@ std::string withThousands(std::size_t number) {
 
 // Ends the run for the ending signal that came, saying how far it got: the
 // work stopped between two pages, each page sent or file written is whole.
-[[noreturn]] void endInterrupted(const std::string& howFar) {
-    const int signal = endingSignal();
-    throw ProgramExit{128 + signal, signal, "interrupted " + howFar};
-}
+[[noreturn]] void endInterrupted(const std::string& howFar) { endForSignal("interrupted " + howFar); }
 
-// How far a merge got: "after 4,512 of 100,000 records".
-std::string recordsDone(std::size_t done, std::size_t records) {
-    return "after " + withThousands(done) + " of " + withThousands(records) + " records";
+// How far a run got: "after 4,512 of 100,000 records".
+std::string doneOf(std::size_t done, std::size_t total, const char* what) {
+    return "after " + withThousands(done) + " of " + withThousands(total) + " " + what;
 }
 
 // What the user can do about a printer that failed, when it is something
@@ -95,16 +92,6 @@ std::string printerAdvice(const Failure& failure, const PrinterDestination& prin
         return "printer devices usually belong to the group lp: join it (sudo adduser $USER lp) and log in again";
     }
     return {};
-}
-
-// The code page 437 name of a form file named on the command line, which
-// the command line has checked.
-std::string formName(const std::string& name) {
-    std::string converted;
-    const bool converts = editorName(name, converted);
-    assert(converts);
-    (void)converts;
-    return converted;
 }
 
 // Reads the form to export: the named file, or standard input for "-".
@@ -230,6 +217,23 @@ int reportPrinterFailure(const std::string& formFile, const Failure& failed, boo
     return report("printing " + formFile + ": " + printer.name, failed, advice);
 }
 
+// Runs the printing of --print or of a merge, which counts in the
+// reference it is given the pages or records it has sent of `total`. An
+// ending signal stops it between two of them, or at once in a wait for the
+// printer, and ends the run saying how far it got.
+template <class Printing>
+void printUntilSignal(std::size_t total, const char* what, Printing printing) {
+    std::size_t done = 0;
+    try {
+        printing(done);
+    } catch (const ProgramExit& end) {
+        if (end.signal != 0) endInterrupted(doneOf(done, total, what));
+        throw;
+    }
+    closeAllFiles();
+    if (endingSignal() != 0) endInterrupted(doneOf(done, total, what));
+}
+
 // A FILE of --print: the failure of its loading, or its page.
 struct PrintSource {
     Failure loading;
@@ -238,7 +242,7 @@ struct PrintSource {
 
 int printForms(const CommandLine& line) {
     setUpPrinting();
-    const PrintSettings print = printSettings(line);
+    const PrintSettings& print = line.print;
     Faults faults;
     const std::vector<Setting> settings = readSettings(line.settings, faults);
     std::vector<PrintSource> sources;
@@ -250,23 +254,21 @@ int printForms(const CommandLine& line) {
     if (!faults.empty()) return reportFaults(faults);
     int status = 0;
     bool advised = false;
-    // An ending signal stops the printing between two pages.
-    std::size_t pages = 0;
     const std::size_t allPages =
         static_cast<std::size_t>(std::count_if(sources.begin(), sources.end(),
                                                [](const PrintSource& source) { return source.loading.number == 0; })) *
         static_cast<std::size_t>(print.copies);
-    for (std::size_t k = 0; k < sources.size() && endingSignal() == 0; ++k) {
-        if (sources[k].loading.number != 0) {
-            status = report(line.operands[k], sources[k].loading);
-            continue;
+    printUntilSignal(allPages, "pages", [&](std::size_t& pages) {
+        for (std::size_t k = 0; k < sources.size() && endingSignal() == 0; ++k) {
+            if (sources[k].loading.number != 0) {
+                status = report(line.operands[k], sources[k].loading);
+                continue;
+            }
+            const FormLines& page = sources[k].page;
+            const Failure failed = failureOf([&page, &print, &pages] { sendFormToPrinter(page, print, pages); });
+            if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
         }
-        const FormLines& page = sources[k].page;
-        const Failure failed = failureOf([&page, &print, &pages] { pages += sendFormToPrinter(page, print); });
-        if (failed.number != 0) status = reportPrinterFailure(line.operands[k], failed, advised);
-    }
-    closeAllFiles();
-    if (endingSignal() != 0) endInterrupted("after " + withThousands(pages) + " of " + withThousands(allPages) + " pages");
+    });
     return status;
 }
 
@@ -390,9 +392,8 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDat
     };
     std::vector<std::string> faults;
     Failure failed = failureOf([&] { faults = mergePages(plan, untilEndingSignal(rows), save); });
-    if (endingSignal() != 0) endInterrupted(recordsDone(written, plan.records) + writtenFiles(pattern, written));
+    if (endingSignal() != 0) endInterrupted(doneOf(written, plan.records, "records") + writtenFiles(pattern, written));
     if (failed.number != 0) {
-        if (data.failed.number != 0) failed = data.failed;
         failed.message += writtenFiles(pattern, written);
         return reportDataFailure(data, failed);
     }
@@ -404,9 +405,8 @@ int saveMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDat
 // one while the printer keeps it waiting stops the job there.
 int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeData& data, const PrintSettings& print) {
     std::vector<std::string> faults;
-    std::size_t sent = 0;
     Failure failed;
-    try {
+    printUntilSignal(plan.records, "records", [&plan, &rows, &print, &faults, &failed](std::size_t& sent) {
         failed = failureOf([&plan, &rows, &print, &faults, &sent] {
             const JobCodes codes = jobCodes(print);
             faults = mergePages(plan, untilEndingSignal(rows), [&print, &codes, &sent](const FormLines& page, std::size_t record) {
@@ -416,12 +416,7 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDa
             });
             endPrinterJob();
         });
-    } catch (ProgramExit& end) {
-        if (end.signal != 0) end.message = "interrupted " + recordsDone(sent, plan.records);
-        throw;
-    }
-    closeAllFiles();
-    if (endingSignal() != 0) endInterrupted(recordsDone(sent, plan.records));
+    });
     if (data.failed.number != 0) return reportDataFailure(data, data.failed);
     bool advised = false;
     if (failed.number != 0) return reportPrinterFailure(plan.names.formFile, failed, advised);
@@ -434,7 +429,7 @@ int printMergedForms(const MergePlan& plan, const RowSource& rows, const MergeDa
 // whole.
 int mergeForms(const CommandLine& line) {
     setUpPrinting();
-    const PrintSettings print = printSettings(line);
+    const PrintSettings& print = line.print;
     const std::string& formFile = line.operands[0];
     FormLines form;
     if (const Failure failed = loadNamedForm(formFile, form); failed.number != 0) return report(formFile, failed);
@@ -483,18 +478,17 @@ int importForm(const std::string& textName, const std::string& formFile) {
 
 }  // namespace
 
+std::string formName(const std::string& name) {
+    std::string converted;
+    const bool converts = editorName(name, converted);
+    assert(converts);
+    (void)converts;
+    return converted;
+}
+
 Failure loadNamedForm(const std::string& name, FormLines& loaded) {
     EditorState.formFileName = formName(name);
     return failureOf([&loaded] { readFormFile(loaded); });
-}
-
-PrintSettings printSettings(const CommandLine& line) {
-    return {.printQuality = line.printQuality,
-            .pitchCode = line.pitchCode,
-            .paperFeed = line.paperFeed,
-            .leftMargin = line.leftMargin,
-            .dataOnly = line.dataOnly,
-            .copies = line.copies};
 }
 
 std::string marginFault(const PrintSettings& print, const std::string& formFile, const FormLines& page,

@@ -38,12 +38,14 @@ Failure failureOf(Work work) {
     return failure;
 }
 
+// The code page 437 name, as the file channel takes it, of a file named on
+// the command line: a form, or the table of --fill. The command line has
+// checked that it has one.
+std::string formName(const std::string& name);
+
 // Reads the form file named on the command line into the lines as LOAD
 // does, keeping its name for SAVE.
 Failure loadNamedForm(const std::string& name, FormLines& loaded);
-
-// The settings of the print jobs of the run, as the command line gives them.
-PrintSettings printSettings(const CommandLine& line);
 
 // The line of standard error for a page that --right moves past the end of
 // the line, or an empty text. The page is measured with every field filled

@@ -17,6 +17,7 @@
 #include "console/terminal.h"
 #include "editor/form_model.h"
 #include "fill/fill_mode.h"
+#include "print/printer_codes.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ std::size_t nothingToRescue(char*, std::size_t) { return 0; }
 // way out other than Esc rescues the values not kept.
 int runFill(const CommandLine& line) {
     FillState state;
+    // The check of --right measures the attribute marks by their printer
+    // codes, as --print and --merge do.
+    buildPrinterCodes();
     if (const int refused = prepareFillIn(line, state); refused != 0) return refused;
     try {
         terminal.start();
@@ -98,6 +102,8 @@ int runFill(const CommandLine& line) {
         return endRun(end.status, end.message, rescued);
     } catch (const std::exception& failure) {
         return endRun(1, failure.what(), rescueRecord(state));
+    } catch (...) {
+        return endRun(1, "unexpected failure", rescueRecord(state));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/service_error.h"
+#include "console/write_all.h"
 #include "disk/form_files.h"
 #include "editor/form_model.h"
 
@@ -81,9 +82,11 @@ std::string absolutePath(const std::string& path) {
     return std::string(directory.data()) + "/" + path;
 }
 
-// The line that tells where the form went.
-constexpr std::string_view SAVED_IN = "the edited form was saved in ";
-constexpr std::string_view NOT_SAVED = "the edited form could not be saved";
+// The line that tells where a rescue went: what was saved, then one of
+// these, and the file or the reason.
+constexpr std::string_view EDITED_FORM = "the edited form";
+constexpr std::string_view SAVED_IN = " was saved in ";
+constexpr std::string_view NOT_SAVED = " could not be saved";
 
 // One place of a rescue after a crash: the path of its first name, and the
 // path as the line shows it; both absolute.
@@ -151,36 +154,10 @@ std::size_t crashFormBytes(char* bytes) {
     return length;
 }
 
-// Writes every byte to the descriptor; false when it fails.
-bool writeWhole(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The failure's number for the line, as the file services would give it
-// for a new file.
+// for a new file: the entry missing is the directory it goes into.
 int crashFailureNumber(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: return PATH_NOT_FOUND;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return DISK_FULL;
-    case EROFS: return PERMISSION_DENIED;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return PATH_FILE_ACCESS_ERROR;
-    default: return DEVICE_IO_ERROR;
-    }
+    return error == ENOENT ? PATH_NOT_FOUND : errnoNumber(error, FileOperation::Writing);
 }
 
 // Writes the form to the first free name of the place, as the file
@@ -201,10 +178,12 @@ int writeAtCrashPlace(const CrashPlace& place, const char* bytes, std::size_t le
             failure = errno;
             return -1;
         }
-        const bool written = fchmod(fd, 0600) == 0 && writeWhole(fd, bytes, length) && fsync(fd) == 0;
-        const int error = errno;
-        if (close(fd) != 0 || !written) {
-            failure = written ? errno : error;
+        std::string_view unwritten(bytes, length);
+        int error = fchmod(fd, 0600) == 0 ? writeAll(fd, unwritten) : errno;
+        if (error == 0 && fsync(fd) != 0) error = errno;
+        if (close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            failure = error;
             unlink(path);
             return -1;
         }
@@ -251,13 +230,15 @@ std::size_t rescueAfterCrash(char* line, std::size_t room) {
         if (k < 0) continue;
         char suffix[4];
         const std::size_t suffixLength = suffixOf(k, suffix);
+        said = append(line, said, room, EDITED_FORM.data(), EDITED_FORM.size());
         said = append(line, said, room, SAVED_IN.data(), SAVED_IN.size());
         said = append(line, said, room, place.shown.data(), place.shownLength);
         said = append(line, said, room, suffix, suffixLength);
         return append(line, said, room, "\n", 1);
     }
+    said = append(line, said, room, EDITED_FORM.data(), EDITED_FORM.size());
     said = append(line, said, room, NOT_SAVED.data(), NOT_SAVED.size());
-    const std::string_view reason = serviceErrorMessage(failure == EEXIST ? PATH_FILE_ACCESS_ERROR : crashFailureNumber(failure));
+    const std::string_view reason = serviceErrorMessage(crashFailureNumber(failure));
     said = append(line, said, room, ": ", 2);
     said = append(line, said, room, reason.data(), reason.size());
     return append(line, said, room, "\n", 1);
@@ -272,7 +253,7 @@ std::string rescueForm() {
     } catch (const std::exception&) {
         beside = std::string(NAMELESS_RESCUE);
     }
-    return rescueToFile(beside, [] { writeFormLines(FormBuffer); }, "the edited form");
+    return rescueToFile(beside, [] { writeFormLines(FormBuffer); }, EDITED_FORM);
 }
 
 std::string rescueToFile(const std::string& place, const std::function<void()>& write, std::string_view what) {
@@ -288,7 +269,7 @@ std::string rescueToFile(const std::string& place, const std::function<void()>& 
     } catch (const std::exception&) {
         written.clear();
     }
-    if (!written.empty()) return std::string(what) + " was saved in " + shownPath(absolutePath(written));
+    if (!written.empty()) return std::string(what) + std::string(SAVED_IN) + shownPath(absolutePath(written));
     const std::string_view reason = serviceErrorMessage(failure);
-    return std::string(what) + " could not be saved" + (reason.empty() ? std::string() : ": " + std::string(reason));
+    return std::string(what) + std::string(NOT_SAVED) + (reason.empty() ? std::string() : ": " + std::string(reason));
 }

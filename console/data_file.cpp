@@ -118,6 +118,9 @@ std::size_t readDataFile(DataFile& data, char* buffer, std::size_t size) {
     if (data.position < data.copied) {
         const std::size_t wanted = std::min(size, static_cast<std::size_t>(data.copied - data.position));
         const ssize_t count = readSome(data.copy, buffer, wanted, data.position);
+        // Nothing read for an ending signal is the end of the reading, not
+        // a copy cut short.
+        if (count == 0 && endingSignal() != 0) return 0;
         if (count <= 0) {
             data.copyFailed = true;
             failFromErrno(count < 0 ? errno : EIO, FileOperation::Reading, data.copyDirectory + "/" + COPY_NAME, COPYING);

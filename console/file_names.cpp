@@ -14,8 +14,8 @@
 
 namespace {
 
-// In the table: a missing entry, FILE_NOT_FOUND or PATH_NOT_FOUND by whether
-// its directory exists.
+// In the table and from errnoNumber: a missing entry, FILE_NOT_FOUND or
+// PATH_NOT_FOUND by whether its directory exists.
 constexpr int MISSING_ENTRY = 0;
 
 struct ErrnoNumber {
@@ -132,14 +132,17 @@ bool editorName(std::string_view name, std::string& converted) {
 }
 
 int failureNumber(int error, FileOperation operation, const std::string& path) {
+    const int number = errnoNumber(error, operation);
+    if (number != MISSING_ENTRY) return number;
+    // A listed directory that is missing is itself the missing path.
+    const bool directoryExists = operation != FileOperation::Listing && isDirectory(directoryOf(path));
+    return directoryExists ? FILE_NOT_FOUND : PATH_NOT_FOUND;
+}
+
+int errnoNumber(int error, FileOperation operation) {
     int number = operation == FileOperation::Reading ? FILE_NOT_FOUND : DEVICE_IO_ERROR;
     for (const ErrnoNumber& entry : ERRNO_NUMBERS) {
         if (entry.error == error) number = entry.number;
-    }
-    if (number == MISSING_ENTRY) {
-        // A listed directory that is missing is itself the missing path.
-        const bool directoryExists = operation != FileOperation::Listing && isDirectory(directoryOf(path));
-        number = directoryExists ? FILE_NOT_FOUND : PATH_NOT_FOUND;
     }
     if (number == TOO_MANY_FILES && operation != FileOperation::Writing) number = FILE_NOT_FOUND;
     return number;

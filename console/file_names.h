@@ -32,6 +32,10 @@ enum class FileOperation { Reading, Writing, Listing };
 // The error number of an operating-system failure (errno) of the operation
 // on the path. A missing entry is 53 when its directory exists, else 76.
 int failureNumber(int error, FileOperation operation, const std::string& path);
+// The same as far as it does not depend on the path: 0 for a missing entry
+// (ENOENT). It allocates nothing and makes no call, so that a signal
+// handler may use it.
+int errnoNumber(int error, FileOperation operation);
 
 // Fails the operation on the path with the number of the errno.
 [[noreturn]] void failFromErrno(int error, FileOperation operation, const std::string& path, std::string_view where);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "console/ending_signals.h"
 #include "console/program_exit.h"
@@ -299,9 +300,9 @@ int endingSignal() { return firstEndingSignal; }
 
 int endingSignalDescriptor() { return endingPipe[0]; }
 
-void endForSignal() {
+void endForSignal(std::string message) {
     const int signal = firstEndingSignal;
-    throw ProgramExit{128 + signal, signal, {}};
+    throw ProgramExit{128 + signal, signal, std::move(message)};
 }
 
 void setCommandGroup(pid_t group) { commandGroup = static_cast<sig_atomic_t>(group); }

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The signals the handlers noted since the last look.
@@ -60,8 +61,9 @@ int endingSignal();
 // handled, which poll passes over.
 int endingSignalDescriptor();
 // Ends the program for the ending signal that came: throws ProgramExit with
-// it, so that the way out rescues the form.
-[[noreturn]] void endForSignal();
+// it and the message for standard error, so that the way out rescues the
+// form.
+[[noreturn]] void endForSignal(std::string message = {});
 
 // The process group of a command the program waits for (the printer's),
 // which a repeated ending signal ends along with the program; 0 for none.

@@ -430,7 +430,7 @@ std::string tablePlaceFault(const std::string& table, bool exists) {
 int prepareFillIn(const CommandLine& line, FillState& s) {
     s.formFile = line.operands.front();
     s.table = line.fillData;
-    s.print = printSettings(line);
+    s.print = line.print;
     if (const Failure failed = loadNamedForm(s.formFile, s.form); failed.number != 0) {
         return refusal(s.formFile + ": " + failed.message);
     }

@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 
+#include "app/command_runs.h"
 #include "console/cp437.h"
-#include "console/file_names.h"
 #include "console/files.h"
 #include "console/locked_file.h"
 #include "csv/csv_table.h"
@@ -247,12 +246,7 @@ std::string replaceRecord(const std::string& table, const std::vector<FillName>&
     std::string row = recordRow(values, found.columns.names);
     row.resize(row.size() - LINE_END.size());  // the old row's own line end stays
     const auto size = static_cast<std::size_t>(lockedSize(file));
-    // The file channel names files in code page 437, as typed names are.
-    std::string name;
-    const bool converts = editorName(table, name);
-    assert(converts);
-    (void)converts;
-    openForWriting(name);
+    openForWriting(formName(table));
     copyBytes(file, 0, found.row.offset);
     writeText(row);
     copyBytes(file, found.row.offset + found.row.length, size);

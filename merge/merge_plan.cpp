@@ -85,36 +85,31 @@ std::vector<MergeColumn> mergeColumns(const CsvRow& header, RowCheck& check) {
 
 // Checks a record against the columns and turns its values into form codes,
 // with a fault when it is of another length than the header and for each
-// value that does not fit its field; true when it has none.
-bool checkRecord(const CsvRow& record, RowCheck& check) {
+// value that does not fit its field.
+void checkRecord(const CsvRow& record, RowCheck& check) {
     const std::string where = check.names.data + ":" + std::to_string(record.line) + ": ";
     const std::size_t cells = record.cells.size();
     if (cells != check.columns.size()) {
         addFault(check.faults, record.line,
                  where + std::to_string(cells) + (cells == 1 ? " cell" : " cells") + ", the header has " +
                      std::to_string(check.columns.size()));
-        return false;
+        return;
     }
-    bool fits = true;
     check.codes.resize(cells);
     for (std::size_t c = 0; c < cells; ++c) {
         if (check.columns[c].width == 0) continue;
         const std::string reason = fieldValue(record.cells[c], check.columns[c].width, check.codes[c]);
         if (reason.empty()) continue;
         addFault(check.faults, record.line, where + "field " + check.headerNames[c] + ": " + reason);
-        fits = false;
     }
-    return fits;
 }
 
-// Takes the next row: the header first, then the records; true for a record
-// that has no fault.
-bool takeRow(const CsvRow& row, RowCheck& check) {
+// Takes the next row: the header first, then the records.
+void takeRow(const CsvRow& row, RowCheck& check) {
     if (check.headerRead) return checkRecord(row, check);
     check.headerRead = true;
     check.headerNames = row.cells;
     check.columns = mergeColumns(row, check);
-    return false;
 }
 
 // Why a cell of more characters than a line holds fills nothing: the
@@ -195,22 +190,21 @@ std::vector<std::string> mergePages(const MergePlan& plan, const RowSource& rows
     // serves them all.
     FormLines page = plan.page;
     std::size_t record = 0;
-    bool faulty = false;
     bool taken = true;  // the taker wants the next page
+    // A row with a fault stops the reading, as the taker can: the source
+    // hands no row after a false.
     const RowsEnd end = rows(mergeLimits(plan.fields.size()), [&](const CsvRow& row) {
-        if (faulty || !taken) return false;
         const bool isHeader = !check.headerRead;
-        const bool fits = takeRow(row, check);
-        faulty = !check.faults.lines.empty();
-        if (faulty) return false;
+        takeRow(row, check);
+        if (!check.faults.lines.empty()) return false;
         if (isHeader) {
             fieldColumns = columnOfEachField(plan.fields, check.columns);
-        } else if (fits) {
-            for (std::size_t k = 0; k < plan.fields.size(); ++k) {
-                fillField(page, plan.fields[k], check.codes[fieldColumns[k]]);
-            }
-            taken = take(page, ++record);
+            return true;
         }
+        for (std::size_t k = 0; k < plan.fields.size(); ++k) {
+            fillField(page, plan.fields[k], check.codes[fieldColumns[k]]);
+        }
+        taken = take(page, ++record);
         return taken;
     });
     if (taken) endReading(end, check);

@@ -26,16 +26,22 @@ namespace {
 // Code 127, which 9-pin printers take as DEL.
 constexpr int DELETE_CODE = 127;
 
+// Whether the form character goes to the printer as itself: codes 32-255
+// but 127. The others print as a blank, with a printer code for a mark.
+constexpr bool printsAsItself(unsigned char code) { return code >= 32 && code != DELETE_CODE; }
+
 // What each form character prints as at the pitch of this job: codes 32-255
 // themselves, an attribute mark a blank and its code (bold a blank alone in
 // condensed), every other code below 32 and code 127 a blank. Each character
 // takes one position on the paper, so the columns stay where the screen
-// shows them.
+// shows them. The printer codes must have been built: without them a mark
+// would print as a blank alone.
 std::array<std::string, 256> characterTranslation(int pitchCode) {
+    assert(!printerCodes[CODE_10_CPI].empty());
     std::array<std::string, 256> printed;
     for (int code = 0; code < 256; ++code) {
-        const bool printable = code >= 32 && code != DELETE_CODE;
-        printed[code] = printable ? std::string(1, static_cast<char>(code)) : " " + printerCodes[CODE_NOTHING];
+        printed[code] = printsAsItself(static_cast<unsigned char>(code)) ? std::string(1, static_cast<char>(code))
+                                                                         : " " + printerCodes[CODE_NOTHING];
     }
     for (const PrintAttribute& attribute : PRINT_ATTRIBUTES) {
         const bool sendsCodes = attribute.printedInCondensed || pitchCode != CODE_CONDENSED;
@@ -46,8 +52,8 @@ std::array<std::string, 256> characterTranslation(int pitchCode) {
 }
 
 // Whether none of the eight characters at `at` is below 32 or 127, the
-// codes that do not print as themselves: a byte below 32, or one that is 0
-// once 127 is taken from it, sets its high bit in the test.
+// codes that printsAsItself refuses: a byte below 32, or one that is 0 once
+// 127 is taken from it, sets its high bit in the test.
 bool eightPrintAsThemselves(const char* at) {
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
@@ -61,10 +67,10 @@ bool eightPrintAsThemselves(const char* at) {
 
 // The end of the run of characters from `next` on that print as
 // themselves: eight at a time where it can, one at a time where it must.
-const char* endOfRun(const char* next, const char* end, const JobCodes& codes) {
+const char* endOfRun(const char* next, const char* end) {
     for (;;) {
         while (end - next >= 8 && eightPrintAsThemselves(next)) next += 8;
-        if (next == end || !codes.plain[static_cast<unsigned char>(*next)]) return next;
+        if (next == end || !printsAsItself(static_cast<unsigned char>(*next))) return next;
         ++next;
     }
 }
@@ -124,26 +130,19 @@ constexpr bool isPitchCode(int pitchCode) { return pitchCode >= CODE_10_CPI && p
 
 }  // namespace
 
-int sendFormToPrinter(const FormLines& form, const PrintSettings& settings) {
+void sendFormToPrinter(const FormLines& form, const PrintSettings& settings, std::size_t& sent) {
     const JobCodes codes = jobCodes(settings);
-    int sent = 0;
-    while (sent < settings.copies && endingSignal() == 0) {
+    for (int copy = 0; copy < settings.copies && endingSignal() == 0; ++copy) {
         sendFormPage(form, codes);
         ++sent;
     }
     endPrinterJob();
-    return sent;
 }
 
 JobCodes jobCodes(const PrintSettings& settings) {
     assert(isPitchCode(settings.pitchCode));
     JobCodes codes;
     codes.printed = characterTranslation(settings.pitchCode);
-    for (int code = 0; code < 256; ++code) {
-        codes.plain[code] = codes.printed[code] == std::string(1, static_cast<char>(code));
-        // As the runs of sendFormPage take them eight at a time.
-        assert(codes.plain[code] == (code >= 32 && code != DELETE_CODE));
-    }
     const int margin = settings.leftMargin;
     codes.trimmed = margin > 0;
     // The job writes its own line ends: CR LF after each line, and nothing
@@ -181,7 +180,7 @@ void sendFormPage(const FormLines& form, const JobCodes& codes) {
         const char* const end = next + line.size();
         while (next < end) {
             const char* const run = next;
-            next = endOfRun(next, end, codes);
+            next = endOfRun(next, end);
             page.append(run, static_cast<std::size_t>(next - run));
             if (next < end) page += codes.printed[static_cast<unsigned char>(*next++)];
         }
@@ -239,7 +238,8 @@ void runPrintJob(const FormLines& form, const PrintSettings& settings) {
     // stops the job instead of ending the program with the form unsaved.
     try {
         const ErrorHandlerScope handler;
-        sendFormToPrinter(form, settings);
+        std::size_t sent = 0;
+        sendFormToPrinter(form, settings, sent);
     } catch (const ServiceError& failure) {
         closePrinterStream();
         reportPrinterError(failure.number);

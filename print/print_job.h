@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "editor/form_model.h"
@@ -24,9 +25,10 @@ void runPrintJob(const FormLines& form, const PrintSettings& settings);
 // codes, the 55 lines, the attributes off, 10 cpi and draft again, and a
 // form feed; so every job starts from the same settings at the top of its
 // sheet and leaves the printer as plain as it found it. An ending signal
-// stops the copies between two pages, and the job ends as always; the pages
-// sent.
-int sendFormToPrinter(const FormLines& form, const PrintSettings& settings);
+// stops the copies between two pages, and the job ends as always. Each page
+// sent whole adds one to `sent`, so that the count holds however the job
+// ends, by a printer's failure or a signal in a wait too.
+void sendFormToPrinter(const FormLines& form, const PrintSettings& settings, std::size_t& sent);
 
 // What every page of one job is made of, built once for the job: the bytes
 // before the first form line and after the last, what each form character
@@ -36,8 +38,6 @@ struct JobCodes {
     std::string head;
     std::string tail;
     std::array<std::string, 256> printed;
-    // The codes that print as themselves, which go out in runs.
-    std::array<bool, 256> plain{};
     bool trimmed = false;
 };
 JobCodes jobCodes(const PrintSettings& settings);

@@ -61,8 +61,8 @@ TEST(CommandLine, AcceptedCommandLinesGiveTheirModeOperandsAndPrintSettings) {
         const CommandLine line = readCommandLine(c.arguments);
         EXPECT_EQ(line.mode, c.mode) << shown << ": " << line.problem;
         EXPECT_EQ(line.operands, c.operands) << shown;
-        EXPECT_EQ(line.printQuality, c.printQuality) << shown;
-        EXPECT_EQ(line.pitchCode, c.pitchCode) << shown;
+        EXPECT_EQ(line.print.printQuality, c.printQuality) << shown;
+        EXPECT_EQ(line.print.pitchCode, c.pitchCode) << shown;
     }
 }
 
@@ -131,8 +131,8 @@ std::string fillInSettings(const CommandLine& line) {
     std::string shown;
     for (const std::string& setting : line.settings) shown += "[" + setting + "]";
     shown += " | " + line.mergeData + " " + std::string(1, line.separator) + " " + line.outputPattern + " | ";
-    shown += std::string(line.dataOnly ? "d" : "-") + (line.alignmentPage ? "a" : "-") + " " +
-             std::to_string(line.copies) + " " + std::to_string(line.paperFeed) + " " + std::to_string(line.leftMargin);
+    shown += std::string(line.print.dataOnly ? "d" : "-") + (line.alignmentPage ? "a" : "-") + " " +
+             std::to_string(line.print.copies) + " " + std::to_string(line.print.paperFeed) + " " + std::to_string(line.print.leftMargin);
     return shown;
 }
 
@@ -242,8 +242,8 @@ TEST(CommandLine, TheFillInModeTakesItsTableAndThePrintSettingsOfF2) {
     EXPECT_EQ(line.mode, CommandMode::Fill) << line.problem;
     EXPECT_EQ(line.operands, std::vector<std::string>{"note.frm"});
     EXPECT_EQ(line.fillData, "people.csv");
-    EXPECT_EQ(line.pitchCode, CODE_12_CPI);
-    EXPECT_EQ(line.printQuality, QUALITY_FINAL);
+    EXPECT_EQ(line.print.pitchCode, CODE_12_CPI);
+    EXPECT_EQ(line.print.printQuality, QUALITY_FINAL);
     EXPECT_EQ(readCommandLine({"--fill", "note.frm"}).fillData, "");
 }
 

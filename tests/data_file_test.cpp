@@ -1,8 +1,10 @@
 // Data read more than once: a regular file read again where it lies; a pipe
 // copied as it is first read into a file without a name that only its owner
 // may read, and a reading that stopped early followed by one that goes on
-// from the pipe; and the failures, numbered as a file's are.
+// from the pipe; a reading that an ending signal ends; and the failures,
+// numbered as a file's are.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "console/data_file.h"
 #include "console/service_error.h"
+#include "console/signals.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -94,6 +97,41 @@ TEST_F(DataFileTest, APipeIsCopiedAsItIsFirstReadAndEveryLaterReadingGetsAllOfIt
     EXPECT_EQ(copy.st_mode & 0777, 0600u);
     EXPECT_EQ(copy.st_nlink, 0u) << "the copy has no name";
     EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+}
+
+TEST_F(DataFileTest, AnEndingSignalEndsAReadingAsTheEndOfTheDataWhereverItReads) {
+    std::filesystem::create_directory("tmp");
+    writeBytes("data.csv", sampleBytes());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "a,b\n1,2\n", 8), 8);
+    DataFile file;
+    openDataFile(file, "data.csv");
+    DataFile piped;
+    openDataFile(piped, "/dev/fd/" + std::to_string(ends[0]));
+    close(ends[0]);
+    // Four bytes in the copy, four more in the pipe.
+    char buffer[4];
+    ASSERT_EQ(readDataFile(piped, buffer, sizeof buffer), sizeof buffer);
+
+    startSignalHandlingWithoutTerminal();
+    raise(SIGUSR1);
+    std::size_t fromFile = 1;
+    std::size_t fromPipe = 1;
+    std::size_t fromCopy = 1;
+    const int failed = failureOf([&] {
+        fromFile = readDataFile(file, buffer, sizeof buffer);
+        fromPipe = readDataFile(piped, buffer, sizeof buffer);
+        rewindDataFile(piped);
+        fromCopy = readDataFile(piped, buffer, sizeof buffer);
+    });
+    stopSignalHandling();
+    close(ends[1]);
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(piped.copyFailed);
+    EXPECT_EQ(fromFile, 0u);
+    EXPECT_EQ(fromPipe, 0u);
+    EXPECT_EQ(fromCopy, 0u);
 }
 
 TEST_F(DataFileTest, FailuresAreNumberedAsAFilesAreAndACopyThatCannotBeMadeSaysSo) {

@@ -299,6 +299,27 @@ TEST_F(CommandLineRun, FillInRefusesAFormWithoutFieldsAndATableOfOtherColumnsWit
     EXPECT_EQ(readBytes("people.csv"), "note,order,date,carrier,customer,street,town,parcels,weight,phone\r\n");
 }
 
+TEST_F(CommandLineRun, FillInRefusesAFormThatRightMovesPastTheLineExactlyAsPrintDoes) {
+    // A field, and a bold span whose end mark in column 76 is the last
+    // column that prints (a blank and the printer's code): 5 columns right
+    // it passes the 80 of the line.
+    std::string bytes;
+    for (int n = 1; n <= 55; ++n) {
+        std::string line = n == 1 ? "Name: {name....}" : n == 9 ? std::string(70, ' ') + "\x02" "bold\x01" : "";
+        line.resize(80, ' ');
+        bytes += line + "\r\n";
+    }
+    writeBytes("wide.frm", bytes);
+    const std::string refusal =
+        "formedit: wide.frm: its column 76, moved 5 columns right, passes the 80 columns of a line at 10 cpi\n";
+    for (const char* mode : {"--print", "--fill"}) {
+        const ProgramRun result = run({mode, "--right=5", "wide.frm"}, {{"FORMEDIT_PRINTER", "jobs.prn"}});
+        EXPECT_EQ(result.status, 1) << mode;
+        EXPECT_EQ(result.err, refusal) << mode;
+    }
+    EXPECT_FALSE(fs::exists(scratch.path() / "jobs.prn"));
+}
+
 TEST_F(CommandLineRun, ATerminationWhilePrintingStopsThePrinterCommandToo) {
     writeBytes("a.frm", formFile());
     const std::string pidFile = (scratch.path() / "printer.pid").string();

@@ -3,7 +3,8 @@
 // 100,000 records into a printer file, or saved with --output, and --print
 // of many copies stop between two pages: every page sent and every file
 // written is whole, the job ends as always, standard error says how far the
-// run got, and the status is 128 + the signal's number.
+// run got, and the status is 128 + the signal's number. A run that a
+// printer command keeps waiting stops at once and says how far it got too.
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -58,10 +59,10 @@ protected:
         writeBytes("data.csv", dataOf(RECORDS));
     }
 
-    // Starts formedit with the arguments, printing into jobs.prn, with no
-    // terminal, standard error into a file.
-    pid_t start(const std::vector<std::string>& arguments) const {
-        const std::string printer = scratch.file("jobs.prn");
+    // Starts formedit with the arguments, printing into jobs.prn or to the
+    // printer given, with no terminal, standard error into a file.
+    pid_t start(const std::vector<std::string>& arguments, std::string printer = {}) const {
+        if (printer.empty()) printer = scratch.file("jobs.prn");
         const std::string errors = scratch.file("stderr");
         const pid_t child = fork();
         if (child == 0) {
@@ -212,6 +213,38 @@ TEST_F(InterruptedRun, PrintOfManyCopiesStopsBetweenTwoPages) {
     const std::string printed = readBytes("jobs.prn");
     EXPECT_EQ(printed.size(), static_cast<std::size_t>(pages) * page.size());
     EXPECT_TRUE(printed.ends_with(page.substr(page.size() - 12)));
+}
+
+// A printer command that never reads: the pipe to it takes the first pages,
+// then the run waits for it. The signal stops the run there, in the middle
+// of a form's copies for --print, and standard error says how many pages or
+// records were sent whole.
+struct WaitingCase {
+    std::vector<std::string> arguments;
+    std::string total;
+    std::string what;
+};
+
+TEST_F(InterruptedRun, ARunThatAPrinterKeepsWaitingSaysHowFarItGot) {
+    const std::string pidFile = scratch.file("printer.pid");
+    const std::string printer = "|echo $$ > " + pidFile + "; exec sleep 1000";
+    const std::vector<WaitingCase> cases = {
+        {{"--print", "--copies=999", "form.frm", "form.frm"}, "1,998", "pages"},
+        {{"--merge=data.csv", "form.frm"}, "100,000", "records"},
+    };
+    for (const WaitingCase& c : cases) {
+        fs::remove(pidFile);
+        const pid_t child = start(c.arguments, printer);
+        ASSERT_TRUE(waitUntil([&] { return sizeOf(pidFile) > 0; })) << c.what;
+        // Long enough for the pipe to fill; far less than the printer's
+        // time allowed.
+        std::this_thread::sleep_for(300ms);
+        kill(child, SIGTERM);
+        EXPECT_EQ(exitStatus(child), 128 + SIGTERM) << c.what;
+        const long sent = interruptedAfter(c.total, c.what);
+        EXPECT_GT(sent, 0) << c.what << ": the pages in the pipe count";
+        EXPECT_LT(sent, 999) << c.what;
+    }
 }
 
 }  // namespace

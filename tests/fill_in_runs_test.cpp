@@ -131,7 +131,8 @@ protected:
     // What sendFormToPrinter sends for the form, with the form's place on
     // the paper left as it is.
     std::string jobOf(const FormLines& form, int pitchCode = CODE_10_CPI, int quality = QUALITY_DRAFT) {
-        sendFormToPrinter(form, {.printQuality = quality, .pitchCode = pitchCode});
+        std::size_t sent = 0;
+        sendFormToPrinter(form, {.printQuality = quality, .pitchCode = pitchCode}, sent);
         const std::string bytes = printer.printed();
         printer.startAgain();
         return bytes;

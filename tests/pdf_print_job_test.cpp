@@ -141,7 +141,8 @@ TEST_F(PdfPrintJobTest, PagesMovedDownAndRightLandWhereTheyWereMovedAndTheNextJo
     sendFormPage(form, moved);
     sendFormPage(form, moved);
     endPrinterJob();
-    sendFormToPrinter(form, PrintSettings{});
+    std::size_t sent = 0;
+    sendFormToPrinter(form, PrintSettings{}, sent);
     const std::vector<PrintedPage> pages = interpretStream(printer.printed(), LETTER_PAPER);
     ASSERT_EQ(pages.size(), 3u);
     for (std::size_t k = 0; k < pages.size(); ++k) {

@@ -204,6 +204,14 @@ TEST_P(RescueTest, WhenNoPlaceTakesAFileTheLineSaysSoAndNothingIsLeftOpen) {
     EXPECT_EQ(readBytes("after.frm"), "x\r\n");
 }
 
+TEST_P(RescueTest, ANameTooLongForTheFileSystemIsABadFileNameEitherWay) {
+    // 260 characters and ".save" are more than a name may have, beside the
+    // form and at home alike.
+    EditorState.formFileName = std::string(260, 'a');
+    EXPECT_EQ(rescue(), "the edited form could not be saved: Bad file name");
+    EXPECT_TRUE(fs::is_empty("home"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rescues, RescueTest, ::testing::Values(Rescue::OnTheWayOut, Rescue::AfterACrash),
                          [](const auto& info) {
                              return std::string(info.param == Rescue::OnTheWayOut ? "OnTheWayOut" : "AfterACrash");
