@@ -34,8 +34,15 @@ constexpr bool isEndingSignalOf(int signal, RealTimeSignals realTime) {
     return false;
 }
 
+// Calls the action with every ending signal: the fixed ones, then the
+// real-time range.
+template <class Action>
+void forEachEndingSignal(RealTimeSignals realTime, Action action) {
+    for (const int signal : FIXED_ENDING_SIGNALS) action(signal);
+    for (int signal = realTime.first; signal <= realTime.last; ++signal) action(signal);
+}
+
 // Adds every ending signal to the set.
 inline void addEndingSignals(sigset_t& set, RealTimeSignals realTime) {
-    for (const int signal : FIXED_ENDING_SIGNALS) sigaddset(&set, signal);
-    for (int signal = realTime.first; signal <= realTime.last; ++signal) sigaddset(&set, signal);
+    forEachEndingSignal(realTime, [&set](int signal) { sigaddset(&set, signal); });
 }

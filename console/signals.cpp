@@ -143,8 +143,7 @@ void ignore(int signal) {
 }
 
 void installEndingHandlers() {
-    for (const int signal : FIXED_ENDING_SIGNALS) install(signal, false);
-    for (int signal = REAL_TIME_SIGNALS.first; signal <= REAL_TIME_SIGNALS.last; ++signal) install(signal, false);
+    forEachEndingSignal(REAL_TIME_SIGNALS, [](int signal) { install(signal, false); });
 }
 
 void restoreHandlers() {

@@ -204,9 +204,6 @@ void guardOutputAgainstSignals() {
     struct sigaction action {};
     action.sa_handler = removeUnfinished;
     action.sa_mask = endingSignals();
-    for (const int signal : FIXED_ENDING_SIGNALS) sigaction(signal, &action, nullptr);
-    for (int signal = REAL_TIME_SIGNALS.first; signal <= REAL_TIME_SIGNALS.last; ++signal) {
-        sigaction(signal, &action, nullptr);
-    }
+    forEachEndingSignal(REAL_TIME_SIGNALS, [&action](int signal) { sigaction(signal, &action, nullptr); });
     signal(SIGXFSZ, SIG_IGN);
 }
