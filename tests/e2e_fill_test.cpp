@@ -20,6 +20,7 @@
 
 #include "console/cp437.h"
 #include "tests/e2e_session.h"
+#include "tests/formedit_run.h"
 #include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
@@ -91,19 +92,9 @@ protected:
 // Runs formedit with the arguments in the directory, without a terminal,
 // printing to the printer; its exit status.
 int runWithoutTerminal(const std::vector<std::string>& arguments, const fs::path& directory, const fs::path& printer) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        setenv("FORMEDIT_PRINTER", printer.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(FORMEDIT_BINARY)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FORMEDIT_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunSetting setting;
+    setting.environment = {{"FORMEDIT_PRINTER", printer.string()}};
+    return runFormedit(arguments, directory, setting).status;
 }
 
 TEST_F(FillIn, ValuesTakeTheirSpansAlignedOnceTheCursorLeavesAndOneTooWideRingsTheBell) {
