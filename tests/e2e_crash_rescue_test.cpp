@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,19 +52,6 @@ protected:
         ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     }
 
-    // Everything the screen shows, as one run of text: a long line wraps.
-    static std::string shown(const PtyTerminal& term) {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += term.rowText(row);
-        return text;
-    }
-
-    static mode_t modeOf(const fs::path& file) {
-        struct stat status {};
-        if (lstat(file.c_str(), &status) != 0) return 0;
-        return status.st_mode & 07777;
-    }
-
     rlimit savedCoreLimit{};
 };
 
@@ -73,26 +59,15 @@ class DeadlySignal : public CrashRescue, public ::testing::WithParamInterface<in
 
 TEST_P(DeadlySignal, RescuesTheEditedFormRestoresTheTerminalAndStillEndsTheProcess) {
     // An earlier rescue is never written over.
-    writeBytes((work / "formedit.save").string(), "an older rescue");
+    writeBytes((work / "formedit.save").string(), OLDER_RESCUE);
     PtyTerminal term(25, 80);
     start(term);
     drawBox(term);
     term.sendSignal(GetParam());
     EXPECT_EQ(term.waitExit(), 128 + GetParam());
     EXPECT_EQ(term.endingSignal(), GetParam()) << "the signal itself ends the process";
-
-    const fs::path rescued = work / "formedit.save.1";
-    EXPECT_EQ(readBytes(rescued.string()), boxFormBytes());
-    EXPECT_EQ(modeOf(rescued), 0600u);
-    EXPECT_EQ(readBytes((work / "formedit.save").string()), "an older rescue");
+    expectEditedFormRescued(term, work, home);
     EXPECT_EQ(namesIn(work), (std::set<std::string>{"formedit.save", "formedit.save.1"}));
-    EXPECT_TRUE(fs::is_empty(home));
-
-    EXPECT_TRUE(term.modesAsBefore());
-    EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
-    const std::string said = "formedit: the edited form was saved in " + rescued.string() + " ";
-    EXPECT_NE(shown(term).find(said), std::string::npos) << shown(term);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, DeadlySignal,
@@ -152,7 +127,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
         EXPECT_EQ(readBytes((home / "d.frm.save").string()), boxFormBytes());
         EXPECT_EQ(modeOf(home / "d.frm.save"), 0600u);
         const std::string said = "formedit: the edited form was saved in " + (home / "d.frm.save").string() + " ";
-        EXPECT_NE(shown(term).find(said), std::string::npos) << shown(term);
+        EXPECT_NE(screenText(term).find(said), std::string::npos) << screenText(term);
     }
 }
 

@@ -85,12 +85,6 @@ protected:
         return "the edited form was saved in " + (scratch.path() / file).string();
     }
 
-    static mode_t modeOf(const fs::path& file) {
-        struct stat status {};
-        if (lstat(file.c_str(), &status) != 0) return 0;
-        return status.st_mode & 07777;
-    }
-
     // The rescue file holds the form, and nobody but its owner may read it.
     static void expectRescued(const fs::path& file) {
         EXPECT_EQ(readBytes(file.string()), formBytes()) << file;

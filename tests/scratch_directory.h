@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,14 @@ inline void writeBytes(const std::string& name, const std::string& bytes) {
 inline std::string readBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The permission bits of the file itself (not of a link's target); 0 when
+// there is no such file.
+inline mode_t modeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    if (lstat(file.c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
 }
 
 // Every name in the directory, hidden ones included.
