@@ -4,7 +4,9 @@
 // nothing of the program, so tests of every layer and of formedit-pdf use it.
 #pragma once
 
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,4 +110,17 @@ int exitStatusInChild(Step step) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs the step in a child process that may write at most the bytes into a
+// file; a write past them fails (EFBIG), as SIGXFSZ is ignored. Its exit
+// status as exitStatusInChild gives it.
+template <class Step>
+int exitStatusUnderFileSizeLimit(rlim_t bytes, Step step) {
+    return exitStatusInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return step();
+    });
 }
