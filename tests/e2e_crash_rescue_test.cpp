@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,14 @@ protected:
     // turned off for the editor, so that its own handler is the one that
     // runs and ends in the signal's default; their other checks and their
     // log stay as the test run set them.
-    void start(PtyTerminal& term, const std::string& argument = {}) {
+    void start(PtyTerminal& term, const std::vector<std::string>& arguments = {}) {
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
             const char* given = std::getenv(name);
             term.setEnvironment(name, std::string(given != nullptr ? given : "") +
                                           ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0"
                                           ":handle_sigill=0:handle_sigtrap=0");
         }
-        if (argument.empty()) {
-            term.start(FORMEDIT_BINARY, "xterm-256color", "C.UTF-8", place());
-        } else {
-            term.startWithArguments(FORMEDIT_BINARY, {argument}, "xterm-256color", place());
-        }
+        term.startWithArguments(FORMEDIT_BINARY, arguments, "xterm-256color", place());
         ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
     }
 
@@ -91,7 +88,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
     fs::create_directory(work / "forms");
     {
         PtyTerminal term(25, 80);
-        start(term, "forms/a.frm");
+        start(term, {"forms/a.frm"});
         drawBox(term);
         term.sendSignal(SIGBUS);
         EXPECT_EQ(term.waitExit(), 128 + SIGBUS);
@@ -100,7 +97,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
     // SAVE under a new name, then an edit: beside the new name.
     {
         PtyTerminal term(25, 80);
-        start(term, "forms/b.frm");
+        start(term, {"forms/b.frm"});
         drawBox(term);
         term.send("dd\r\r");
         ASSERT_TRUE(term.waitForText(25, "Use forms/b.frm for save ?"));
@@ -119,7 +116,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
     {
         PtyTerminal term(25, 80);
         fs::create_directory(work / "gone");
-        start(term, "gone/d.frm");
+        start(term, {"gone/d.frm"});
         drawBox(term);
         fs::remove(work / "gone");
         term.sendSignal(SIGABRT);
