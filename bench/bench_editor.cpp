@@ -21,6 +21,8 @@
 #include "console/service_error.h"
 #include "editor/form_fields.h"
 #include "fill/fill_table.h"
+#include "tests/form_lines.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -67,26 +69,11 @@ void BM_MenuHighlightKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuHighlightKeys);
 
-// A folder of its own beside the others' temporary files, removed at the end.
-struct BenchFolder {
-    std::filesystem::path path;
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "formedit-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 // The table of a delivery note of five fields, 10,000 records long.
 constexpr int TABLE_RECORDS = 10000;
 std::vector<FillName> tableOf(const std::filesystem::path& table) {
-    FormLines form;
-    for (int n = 1; n <= FORM_LINES; ++n) form[n] = std::string(FORM_COLUMNS, ' ');
-    form[2].replace(2, 40, "{customer..........} {order>_} {date...}");
-    form[3].replace(2, 36, "{street............} {town.........}");
+    const FormLines form =
+        formOf({{2, "  {customer..........} {order>_} {date...}"}, {3, "  {street............} {town.........}"}});
     std::ofstream out(table, std::ios::binary);
     out << "customer,order,date,street,town\r\n";
     for (int k = 0; k < TABLE_RECORDS; ++k) out << "\"Smith, Ann\"," << k << ",5 May,1 High St,Leith\r\n";
@@ -98,8 +85,8 @@ const std::vector<std::string> RECORD = {"Smith, Ann", "1041", "5 May", "1 High 
 // F10 on a new record: the table locked and checked to be the file at its
 // path, its header read and matched, one write of the row and an fsync.
 void BM_KeepRecord(benchmark::State& state) {
-    const BenchFolder folder;
-    const std::string table = (folder.path / "t.csv").string();
+    const ScratchDirectory folder(CurrentDirectory::Keep);
+    const std::string table = folder.file("t.csv");
     const std::vector<FillName> names = tableOf(table);
     const ErrorHandlerScope handler;
     for (auto _ : state) {
@@ -111,8 +98,8 @@ BENCHMARK(BM_KeepRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // The same row written and synced alone on a file as long: the part of a
 // keep that is the disk's.
 void BM_WriteAndFsyncAlone(benchmark::State& state) {
-    const BenchFolder folder;
-    const std::string table = (folder.path / "t.csv").string();
+    const ScratchDirectory folder(CurrentDirectory::Keep);
+    const std::string table = folder.file("t.csv");
     tableOf(table);
     const int fd = open(table.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     const std::string row = "\"Smith, Ann\",1041,5 May,1 High St,Leith\r\n";
@@ -128,8 +115,8 @@ BENCHMARK(BM_WriteAndFsyncAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // F10 on a record brought back: the table rewritten through a new file
 // beside it, synced and renamed over it.
 void BM_ReplaceRecord(benchmark::State& state) {
-    const BenchFolder folder;
-    const std::string table = (folder.path / "t.csv").string();
+    const ScratchDirectory folder(CurrentDirectory::Keep);
+    const std::string table = folder.file("t.csv");
     const std::vector<FillName> names = tableOf(table);
     const ErrorHandlerScope handler;
     std::string row = "\"Smith, Ann\",5000,5 May,1 High St,Leith";

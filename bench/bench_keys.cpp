@@ -493,6 +493,23 @@ struct Results {
     long peakKb = -1;
 };
 
+// Whether the screen shows the answer to the editor's `right` (forward) or
+// `left` on the form.
+bool showsAnswer(const Editor& editor, const Emulator& s, bool forward) {
+    return editor.answered ? editor.answered(s, forward) : cursorAt(s, 1, forward ? 2 : 1);
+}
+
+// The mean cost of ten keys on the form, `right` and `left` in turn.
+Cost alternatingCost(Session& session, const Editor& editor) {
+    std::vector<Cost> costs;
+    for (int i = 0; i < 10; ++i) {
+        const bool forward = i % 2 == 0;
+        costs.push_back(measureStep(session, forward ? editor.right : editor.left,
+                                    [&](const Emulator& s) { return showsAnswer(editor, s, forward); }));
+    }
+    return meanOf(costs);
+}
+
 // Presses the two keys in turn (Right and Left on the form, or in the main
 // menu where there is no cursor on the form), waiting for each to show.
 bool pressAlternately(Session& session, const Editor& editor, int count, bool onForm) {
@@ -500,8 +517,7 @@ bool pressAlternately(Session& session, const Editor& editor, int count, bool on
         const bool forward = i % 2 == 0;
         session.send(onForm ? (forward ? editor.right : editor.left) : (forward ? "\x1b[C" : "\x1b[D"));
         const bool answered = session.waitUntil([&](const Emulator& s) {
-            if (onForm && editor.answered) return editor.answered(s, forward);
-            return onForm ? cursorAt(s, 1, forward ? 2 : 1) : s.cellReverse(25, forward ? 7 : 2);
+            return onForm ? showsAnswer(editor, s, forward) : s.cellReverse(25, forward ? 7 : 2);
         }, 3s);
         if (!answered) return false;
     }
@@ -654,13 +670,7 @@ Results measureEditor(const Editor& editor, const std::vector<std::string>& form
         return [row, text](const Emulator& s) { return s.rowText(row) == text; };
     };
 
-    std::vector<Cost> moves;
-    for (int i = 0; i < 10; ++i) {
-        const bool forward = i % 2 == 0;
-        moves.push_back(measureStep(session, forward ? editor.right : editor.left,
-                                    [&](const Emulator& s) { return cursorAt(s, 1, forward ? 2 : 1); }));
-    }
-    results.move = meanOf(moves);
+    results.move = alternatingCost(session, editor);
 
     for (int row = 2; row <= VIEW; ++row) {
         session.send(editor.down);
@@ -832,6 +842,12 @@ std::vector<std::string> fillFormLines() {
     return lines;
 }
 
+// The answer to x and Backspace at line 1, column 1: the x typed and the
+// cursor after it, then the x taken back.
+bool typedAndTakenBack(const Emulator& s, bool forward) {
+    return cursorAt(s, 1, forward ? 2 : 1) && s.cellChar(1, 1) == (forward ? U'x' : U' ');
+}
+
 // The fill-in mode on that form: typing a character and Backspace in the
 // first field, or Tab and Shift+Tab between the first two.
 Editor fillInEditor(const std::filesystem::path& formFile, bool tabs) {
@@ -846,6 +862,8 @@ Editor fillInEditor(const std::filesystem::path& formFile, bool tabs) {
         editor.answered = [](const Emulator& s, bool forward) {
             return cursorAt(s, 1, forward ? 16 : 1) && rowStartsWith(s, 25, forward ? " second" : " first");
         };
+    } else {
+        editor.answered = typedAndTakenBack;
     }
     editor.quit = [](Session& session) { session.send("\x1b"); };
     return editor;
@@ -876,6 +894,7 @@ Editor textEditor(const std::filesystem::path& formFile) {
     };
     editor.right = "x";
     editor.left = "\x7f";
+    editor.answered = typedAndTakenBack;
     const auto quit = editor.quit;
     editor.quit = [quit](Session& session) {
         // An empty text is accepted and nothing is placed.
@@ -891,28 +910,15 @@ struct FillInCosts {
     Cost fillCharacter, textCharacter, fillTab;
 };
 
-FillInCosts measureFillIn(const Editor& typing, const Editor& text) {
+FillInCosts measureFillIn(const Editor& typing, const Editor& tabs, const Editor& text) {
     FillInCosts costs;
     {
+        // Both fill-in editors run the same command: one session for both.
         Session session(typing.argv);
         if (session.waitUntil(typing.firstScreen)) {
             session.settle();
-            std::vector<Cost> typed;
-            std::vector<Cost> tabs;
-            for (int i = 0; i < 10; ++i) {
-                const bool forward = i % 2 == 0;
-                typed.push_back(measureStep(session, forward ? "x" : "\x7f", [forward](const Emulator& s) {
-                    return cursorAt(s, 1, forward ? 2 : 1) && s.cellChar(1, 1) == (forward ? U'x' : U' ');
-                }));
-            }
-            for (int i = 0; i < 10; ++i) {
-                const bool forward = i % 2 == 0;
-                tabs.push_back(measureStep(session, forward ? "\t" : "\x1b[Z", [forward](const Emulator& s) {
-                    return cursorAt(s, 1, forward ? 16 : 1) && rowStartsWith(s, 25, forward ? " second" : " first");
-                }));
-            }
-            costs.fillCharacter = meanOf(typed);
-            costs.fillTab = meanOf(tabs);
+            costs.fillCharacter = alternatingCost(session, typing);
+            costs.fillTab = alternatingCost(session, tabs);
         }
         typing.quit(session);
         session.finish();
@@ -921,14 +927,7 @@ FillInCosts measureFillIn(const Editor& typing, const Editor& text) {
     std::string why;
     if (session.waitUntil(text.firstScreen) && text.toForm(session, why)) {
         session.settle();
-        std::vector<Cost> typed;
-        for (int i = 0; i < 10; ++i) {
-            const bool forward = i % 2 == 0;
-            typed.push_back(measureStep(session, forward ? "x" : "\x7f", [forward](const Emulator& s) {
-                return cursorAt(s, 1, forward ? 2 : 1) && s.cellChar(1, 1) == (forward ? U'x' : U' ');
-            }));
-        }
-        costs.textCharacter = meanOf(typed);
+        costs.textCharacter = alternatingCost(session, text);
     } else {
         costs.textCharacter.note = why;
     }
@@ -1013,7 +1012,7 @@ int main(int argc, char** argv) {
     const Editor fillTyping = fillInEditor(fillFile, false);
     const Editor fillTabs = fillInEditor(fillFile, true);
     const Editor textTyping = textEditor(fillFile);
-    const FillInCosts fillCosts = measureFillIn(fillTyping, textTyping);
+    const FillInCosts fillCosts = measureFillIn(fillTyping, fillTabs, textTyping);
     Results fillTyped, fillTabbed, textTyped;
     std::vector<std::pair<const Editor*, Results*>> timed = {{&formedit, &ours},       {&floorAnswering, &floor},
                                                              {&fillTyping, &fillTyped}, {&fillTabs, &fillTabbed},

@@ -32,12 +32,6 @@ Keys at(int line, int column) {
     return keys;
 }
 
-Keys joined(std::initializer_list<Keys> parts) {
-    Keys all;
-    for (const Keys& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // Keys that copy the usual block, starting from the main menu.
 Keys copyUsualBlock() { return joined({CHOOSE_BLOCK, CHOOSE_COPY, at(TOP, LEFT), at(BOTTOM, RIGHT_EDGE)}); }
 

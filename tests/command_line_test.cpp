@@ -286,12 +286,11 @@ TEST(CommandLine, TheHelpNamesEveryOptionAndBothVariables) {
 #include "app/command_runs.h"
 #include "print/print_job.h"
 #include "tests/editor_test_fixture.h"
+#include "tests/form_lines.h"
 #include "tests/printer_fixture.h"
 #include "tests/scratch_directory.h"
 
 namespace {
-
-std::string formLine(const std::string& text) { return text + std::string(FORM_COLUMNS - text.size(), ' '); }
 
 // A form with something of every kind the job translates: box characters,
 // the three attribute spans, a control code that is no mark, code 255.
@@ -303,13 +302,6 @@ FormLines sampleForm() {
     form[3] = formLine("\xc0\xc4\xc4\xc4\xd9");
     form[55] = formLine("last line");
     return form;
-}
-
-// The form file of the form, as SAVE writes it.
-std::string formFileBytes(const FormLines& form) {
-    std::string bytes;
-    for (int n = 1; n <= FORM_LINES; ++n) bytes += form[n] + "\r\n";
-    return bytes;
 }
 
 class CommandLineRunTest : public EditorWithPrinterTest {

@@ -4,10 +4,7 @@
 // --help, --version and every usage error. In a pseudo-terminal: the editor
 // started with a FILE.
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -23,101 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/formedit_run.h"
 #include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// How a run is set up besides its arguments and directory.
-struct RunSetting {
-    Environment environment;
-    // What the program reads on standard input, through a pipe.
-    std::string input;
-    // A file for standard output instead of the pipe that is read back.
-    const char* standardOutput = nullptr;
-    // The user and group the program runs as; -1 for the test's own.
-    int user = -1;
-    // The most bytes the program may write into a file.
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-};
-
-// Runs formedit with the arguments in the directory, with no terminal at
-// all and at most fileSizeLimit bytes in a file it writes, and collects what
-// it writes; the status is 128 + n for a signal.
-ProgramRun runFormedit(const std::vector<std::string>& arguments, const fs::path& directory = fs::current_path(),
-                       const RunSetting& setting = {}) {
-    int in[2];
-    int out[2];
-    int err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        dup2(in[0], 0);
-        close(in[1]);
-        if (setting.standardOutput != nullptr) {
-            dup2(open(setting.standardOutput, O_WRONLY), 1);
-        } else {
-            dup2(out[1], 1);
-        }
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        if (setting.user >= 0 && (setgid(setting.user) != 0 || setuid(setting.user) != 0)) _exit(126);
-        if (setting.fileSizeLimit != RLIM_INFINITY) {
-            const rlimit limit{setting.fileSizeLimit, setting.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        unsetenv("TERM");
-        for (const auto& [name, value] : setting.environment) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(FORMEDIT_BINARY)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FORMEDIT_BINARY, argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    // The inputs of the tests fit into the pipe whole.
-    if (write(in[1], setting.input.data(), setting.input.size()) != static_cast<ssize_t>(setting.input.size())) {
-        ADD_FAILURE() << "the input did not fit into the pipe";
-    }
-    close(in[1]);
-    ProgramRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, 10000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
 
 // A fresh, empty working directory for each test, removed afterwards.
 class CommandLineRun : public ::testing::Test {
@@ -324,14 +233,9 @@ TEST_F(CommandLineRun, ATerminationWhilePrintingStopsThePrinterCommandToo) {
     writeBytes("a.frm", formFile());
     const std::string pidFile = (scratch.path() / "printer.pid").string();
     const std::string command = "|echo $$ > " + pidFile + "; exec sleep 1000";
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("FORMEDIT_PRINTER", command.c_str(), 1);
-        const int null = open("/dev/null", O_RDWR);
-        for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-        execl(FORMEDIT_BINARY, FORMEDIT_BINARY, "--print", "a.frm", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    RunSetting setting;
+    setting.environment = {{"FORMEDIT_PRINTER", command}};
+    const pid_t child = startFormedit({"--print", "a.frm"}, scratch.path(), setting);
     for (int k = 0; k < 500 && readBytes(pidFile).empty(); ++k) usleep(10'000);
     ASSERT_FALSE(readBytes(pidFile).empty()) << "the printer command did not start";
     kill(child, SIGTERM);

@@ -6,11 +6,11 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,32 +38,15 @@ protected:
     // turned off for the editor, so that its own handler is the one that
     // runs and ends in the signal's default; their other checks and their
     // log stay as the test run set them.
-    void start(PtyTerminal& term, const std::string& argument = {}) {
+    void start(PtyTerminal& term, const std::vector<std::string>& arguments = {}) {
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
             const char* given = std::getenv(name);
             term.setEnvironment(name, std::string(given != nullptr ? given : "") +
                                           ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0"
                                           ":handle_sigill=0:handle_sigtrap=0");
         }
-        if (argument.empty()) {
-            term.start(FORMEDIT_BINARY, "xterm-256color", "C.UTF-8", place());
-        } else {
-            term.startWithArguments(FORMEDIT_BINARY, {argument}, "xterm-256color", place());
-        }
+        term.startWithArguments(FORMEDIT_BINARY, arguments, "xterm-256color", place());
         ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << term.rowText(25);
-    }
-
-    // Everything the screen shows, as one run of text: a long line wraps.
-    static std::string shown(const PtyTerminal& term) {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += term.rowText(row);
-        return text;
-    }
-
-    static mode_t modeOf(const fs::path& file) {
-        struct stat status {};
-        if (lstat(file.c_str(), &status) != 0) return 0;
-        return status.st_mode & 07777;
     }
 
     rlimit savedCoreLimit{};
@@ -73,26 +56,15 @@ class DeadlySignal : public CrashRescue, public ::testing::WithParamInterface<in
 
 TEST_P(DeadlySignal, RescuesTheEditedFormRestoresTheTerminalAndStillEndsTheProcess) {
     // An earlier rescue is never written over.
-    writeBytes((work / "formedit.save").string(), "an older rescue");
+    writeBytes((work / "formedit.save").string(), OLDER_RESCUE);
     PtyTerminal term(25, 80);
     start(term);
     drawBox(term);
     term.sendSignal(GetParam());
     EXPECT_EQ(term.waitExit(), 128 + GetParam());
     EXPECT_EQ(term.endingSignal(), GetParam()) << "the signal itself ends the process";
-
-    const fs::path rescued = work / "formedit.save.1";
-    EXPECT_EQ(readBytes(rescued.string()), boxFormBytes());
-    EXPECT_EQ(modeOf(rescued), 0600u);
-    EXPECT_EQ(readBytes((work / "formedit.save").string()), "an older rescue");
+    expectEditedFormRescued(term, work, home);
     EXPECT_EQ(namesIn(work), (std::set<std::string>{"formedit.save", "formedit.save.1"}));
-    EXPECT_TRUE(fs::is_empty(home));
-
-    EXPECT_TRUE(term.modesAsBefore());
-    EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
-    const std::string said = "formedit: the edited form was saved in " + rescued.string() + " ";
-    EXPECT_NE(shown(term).find(said), std::string::npos) << shown(term);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, DeadlySignal,
@@ -116,7 +88,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
     fs::create_directory(work / "forms");
     {
         PtyTerminal term(25, 80);
-        start(term, "forms/a.frm");
+        start(term, {"forms/a.frm"});
         drawBox(term);
         term.sendSignal(SIGBUS);
         EXPECT_EQ(term.waitExit(), 128 + SIGBUS);
@@ -125,7 +97,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
     // SAVE under a new name, then an edit: beside the new name.
     {
         PtyTerminal term(25, 80);
-        start(term, "forms/b.frm");
+        start(term, {"forms/b.frm"});
         drawBox(term);
         term.send("dd\r\r");
         ASSERT_TRUE(term.waitForText(25, "Use forms/b.frm for save ?"));
@@ -144,7 +116,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
     {
         PtyTerminal term(25, 80);
         fs::create_directory(work / "gone");
-        start(term, "gone/d.frm");
+        start(term, {"gone/d.frm"});
         drawBox(term);
         fs::remove(work / "gone");
         term.sendSignal(SIGABRT);
@@ -152,7 +124,7 @@ TEST_F(CrashRescue, TheFileGoesBesideTheFormsPresentNameOrHomeWhereThatTakesNone
         EXPECT_EQ(readBytes((home / "d.frm.save").string()), boxFormBytes());
         EXPECT_EQ(modeOf(home / "d.frm.save"), 0600u);
         const std::string said = "formedit: the edited form was saved in " + (home / "d.frm.save").string() + " ";
-        EXPECT_NE(shown(term).find(said), std::string::npos) << shown(term);
+        EXPECT_NE(screenText(term).find(said), std::string::npos) << screenText(term);
     }
 }
 

@@ -5,7 +5,6 @@
 // row, the question before values are lost, two runs keeping records into
 // one table at once, and SIGTERM with values not kept.
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "console/cp437.h"
 #include "tests/e2e_session.h"
+#include "tests/formedit_run.h"
 #include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
 
@@ -79,31 +79,14 @@ protected:
     }
     static std::string right(const std::string& value) { return std::string(NUMBER_WIDTH - value.size(), ' ') + value; }
     static std::string left(const std::string& value) { return value + std::string(NUMBER_WIDTH - value.size(), ' '); }
-
-    // Everything the screen shows, as one run of text.
-    static std::string shown(const PtyTerminal& term) {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += term.rowText(row);
-        return text;
-    }
 };
 
 // Runs formedit with the arguments in the directory, without a terminal,
 // printing to the printer; its exit status.
 int runWithoutTerminal(const std::vector<std::string>& arguments, const fs::path& directory, const fs::path& printer) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        setenv("FORMEDIT_PRINTER", printer.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(FORMEDIT_BINARY)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FORMEDIT_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunSetting setting;
+    setting.environment = {{"FORMEDIT_PRINTER", printer.string()}};
+    return runFormedit(arguments, directory, setting).status;
 }
 
 TEST_F(FillIn, ValuesTakeTheirSpansAlignedOnceTheCursorLeavesAndOneTooWideRingsTheBell) {
@@ -232,16 +215,14 @@ TEST_F(FillIn, SigtermWithValuesNotKeptRescuesThemAsACsvOfOneRow) {
     EXPECT_EQ(term.waitExit(), 128 + SIGTERM);
     const fs::path rescued = work / "t.csv.save.1";
     EXPECT_EQ(readBytes(rescued.string()), HEADER + "1041,\"Smith, Ann\",,,,,,,\r\n");
-    struct stat status {};
-    ASSERT_EQ(lstat(rescued.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(modeOf(rescued), 0600u);
     EXPECT_EQ(readBytes((work / "t.csv.save").string()), "an older rescue");
     EXPECT_FALSE(fs::exists(work / "t.csv")) << "nothing was kept";
     EXPECT_TRUE(term.modesAsBefore());
     EXPECT_FALSE(term.altScreen());
     EXPECT_TRUE(term.cursorVisible());
     const std::string said = "formedit: the record that was not kept was saved in " + rescued.string();
-    EXPECT_NE(shown(term).find(said), std::string::npos) << shown(term);
+    EXPECT_NE(screenText(term).find(said), std::string::npos) << screenText(term);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // written is whole, the job ends as always, standard error says how far the
 // run got, and the status is 128 + the signal's number. A run that a
 // printer command keeps waiting stops at once and says how far it got too.
-#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/formedit_run.h"
 #include "tests/scratch_directory.h"
 
 namespace fs = std::filesystem;
@@ -64,21 +64,10 @@ protected:
     pid_t start(const std::vector<std::string>& arguments, std::string printer = {}) const {
         if (printer.empty()) printer = scratch.file("jobs.prn");
         const std::string errors = scratch.file("stderr");
-        const pid_t child = fork();
-        if (child == 0) {
-            setsid();
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            setenv("FORMEDIT_PRINTER", printer.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(FORMEDIT_BINARY)};
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(FORMEDIT_BINARY, argv.data());
-            _exit(127);
-        }
-        return child;
+        RunSetting setting;
+        setting.environment = {{"FORMEDIT_PRINTER", printer}};
+        setting.standardError = errors.c_str();
+        return startFormedit(arguments, scratch.path(), setting);
     }
 
     // Waits, up to a generous bound, until the condition holds.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/harness/pty_terminal.h"
 #include "tests/scratch_directory.h"
@@ -52,53 +54,42 @@ TEST_F(EndToEndPrint, ACommandGetsTheJobAndItsOutputStaysOffTheScreen) {
     EXPECT_EQ(term.waitExit(), 0);
 }
 
-TEST_F(EndToEndPrint, ASpoolersOwnMessageIsTheReasonOnRow25) {
-    setenv("FORMEDIT_PRINTER", "|cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1", 1);
-    PtyTerminal term(25, 80);
-    term.start(FORMEDIT_BINARY, "xterm-256color");
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    printInDraft(term);
-    ASSERT_TRUE(term.waitForText(25, "Printer error: lp: The printer or class does not exist.  Press <ANY KEY>"))
-        << term.rowText(25);
-    // Nothing of it anywhere else on the screen.
-    for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.rowText(r), std::string(80, ' ')) << r;
-    term.send("x");
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    quit(term);
-    EXPECT_EQ(term.waitExit(), 0);
-}
-
-// formedit-pdf beside formedit, writing into a folder that is not there:
-// its reason stands whole on row 25, the name shortened to make room.
-TEST_F(EndToEndPrint, APdfThatCannotBeWrittenSaysWhyOnRow25) {
+// A printer that fails, and how row 25 begins then: a spooler's own message
+// is the reason; formedit-pdf beside formedit, writing into a folder that
+// is not there, has its reason whole, the name shortened to make room.
+// Nothing of it anywhere else on the screen, and the editor goes on.
+TEST_F(EndToEndPrint, AFailingPrinterIsReportedOnRow25AndTheEditorKeepsRunning) {
+    struct Failure {
+        std::string printer;
+        std::string shown;
+    };
+    std::vector<Failure> failures = {
+        {"|cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1",
+         "Printer error: lp: The printer or class does not exist.  Press <ANY KEY>"},
+        {"|false", "Printer error: "},
+        {"/dev/full", "Printer error: "},
+        {scratch.file("no/such"), "Printer error: "},
+    };
     const std::filesystem::path pdf = std::filesystem::path(FORMEDIT_BINARY).parent_path() / "formedit-pdf";
-    if (!std::filesystem::exists(pdf)) GTEST_SKIP() << "formedit-pdf is not built";
-    setenv("FORMEDIT_PRINTER", ("|'" + pdf.string() + "' -o /nonexistent/dir/x.pdf").c_str(), 1);
-    PtyTerminal term(25, 80);
-    term.start(FORMEDIT_BINARY, "xterm-256color");
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    printInDraft(term);
-    ASSERT_TRUE(term.waitForText(25, "Printer error: /nonexisten.../x.pdf: No such file or directory.  Press <ANY KEY>"))
-        << term.rowText(25);
-    term.send("x");
-    ASSERT_TRUE(term.waitForText(25, MAIN_MENU));
-    quit(term);
-    EXPECT_EQ(term.waitExit(), 0);
-}
-
-TEST_F(EndToEndPrint, AFailingPrinterIsReportedAndTheEditorKeepsRunning) {
-    for (const std::string& destination : {std::string("|false"), std::string("/dev/full"), scratch.file("no/such")}) {
-        setenv("FORMEDIT_PRINTER", destination.c_str(), 1);
+    const bool withPdf = std::filesystem::exists(pdf);
+    if (withPdf) {
+        failures.push_back({"|'" + pdf.string() + "' -o /nonexistent/dir/x.pdf",
+                            "Printer error: /nonexisten.../x.pdf: No such file or directory.  Press <ANY KEY>"});
+    }
+    for (const Failure& failure : failures) {
+        setenv("FORMEDIT_PRINTER", failure.printer.c_str(), 1);
         PtyTerminal term(25, 80);
         term.start(FORMEDIT_BINARY, "xterm-256color");
-        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << destination;
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << failure.printer;
         printInDraft(term);
-        ASSERT_TRUE(term.waitForText(25, "Printer error: ")) << destination << ": " << term.rowText(25);
+        ASSERT_TRUE(term.waitForText(25, failure.shown)) << failure.printer << ": " << term.rowText(25);
+        for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.rowText(r), std::string(80, ' ')) << failure.printer << ": " << r;
         term.send("x");
-        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << destination;
+        ASSERT_TRUE(term.waitForText(25, MAIN_MENU)) << failure.printer;
         quit(term);
-        EXPECT_EQ(term.waitExit(), 0) << destination;
+        EXPECT_EQ(term.waitExit(), 0) << failure.printer;
     }
+    if (!withPdf) GTEST_SKIP() << "formedit-pdf is not built: its case did not run";
 }
 
 }  // namespace

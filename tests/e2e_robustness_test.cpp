@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -279,29 +278,13 @@ class EndingSignalRescue : public Robustness, public ::testing::WithParamInterfa
 
 TEST_P(EndingSignalRescue, LeavesTheEditedFormInANewFileAndTheTerminalSane) {
     // An earlier rescue is never written over.
-    writeBytes((work / "formedit.save").string(), "an older rescue");
+    writeBytes((work / "formedit.save").string(), OLDER_RESCUE);
     PtyTerminal term(25, 80);
     start(term);
     drawBox(term);
     term.sendSignal(GetParam());
     EXPECT_EQ(term.waitExit(), 128 + GetParam());
-
-    const fs::path rescued = work / "formedit.save.1";
-    EXPECT_EQ(readBytes(rescued.string()), boxFormBytes());
-    struct stat status {};
-    ASSERT_EQ(lstat(rescued.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_EQ(readBytes((work / "formedit.save").string()), "an older rescue");
-    EXPECT_TRUE(fs::is_empty(home));
-
-    EXPECT_TRUE(term.modesAsBefore());
-    EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
-    // The line may wrap: the rows are read as one run of text.
-    const std::string said = "formedit: the edited form was saved in " + rescued.string() + " ";
-    std::string shown;
-    for (int row = 1; row <= 25; ++row) shown += term.rowText(row);
-    EXPECT_NE(shown.find(said), std::string::npos) << "the line on standard error names the file";
+    expectEditedFormRescued(term, work, home);
 }
 
 // Every signal whose default would end the program, the real-time ones

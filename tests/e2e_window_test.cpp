@@ -98,16 +98,21 @@ TEST_P(ShortTerminal, DrawsABoxDownTheFormWithTheMessageRowAlwaysShown) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, ShortTerminal, ::testing::Values(24, 12));
 
-// A listing starts at its top on a short terminal; when the form comes back,
-// the window stands where it stood before, on the cursor's part of the form.
-TEST_F(Window, AListingIsShownFromItsTopAndTheFormComesBackWhereItWas) {
+// A form whose every line says which it is: "line 1" to "line 55".
+void writeNumberedForm(const fs::path& file) {
     std::string form;
     for (int n = 1; n <= 55; ++n) {
         std::string line = "line " + std::to_string(n);
         line.resize(80, ' ');
         form += line + "\r\n";
     }
-    writeBytes((work / "lines.frm").string(), form);
+    writeBytes(file.string(), form);
+}
+
+// A listing starts at its top on a short terminal; when the form comes back,
+// the window stands where it stood before, on the cursor's part of the form.
+TEST_F(Window, AListingIsShownFromItsTopAndTheFormComesBackWhereItWas) {
+    writeNumberedForm(work / "lines.frm");
     PtyTerminal term(12, 80);
     start(term);
     ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
@@ -156,17 +161,6 @@ TEST_F(Window, HelpComesAndGoesLeavingEveryRowAsItWas) {
     ASSERT_TRUE(term.waitForText(12, MAIN_MENU));
     term.send("q\ry\ry\r");
     EXPECT_EQ(term.waitExit(), 0);
-}
-
-// A form whose every line says which it is: "line 1" to "line 55".
-void writeNumberedForm(const fs::path& file) {
-    std::string form;
-    for (int n = 1; n <= 55; ++n) {
-        std::string line = "line " + std::to_string(n);
-        line.resize(80, ' ');
-        form += line + "\r\n";
-    }
-    writeBytes(file.string(), form);
 }
 
 // The code list, a listing of 60 files and the help on 80 x 12: PgDn twice

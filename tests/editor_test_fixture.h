@@ -6,12 +6,14 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_exit.h"
 #include "console/scripted_backend.h"
 #include "editor/form_model.h"
+#include "app/main_loop.h"
 #include "app/start_up.h"
 #include "tests/console_fixture.h"
 
@@ -27,6 +29,16 @@ const std::string CTRL_RIGHT = ext(EXT_CTRL_RIGHT);
 const std::string CTRL_END = ext(EXT_CTRL_END);
 const std::string ENTER = ord(CODE_ENTER);
 const std::string ESC = ord(CODE_ESC);
+
+// The key count times, and the lists of keys one after the other.
+inline std::vector<std::string> repeated(int count, const std::string& key) {
+    return std::vector<std::string>(count, key);
+}
+inline std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> keys;
+    for (const std::vector<std::string>& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    return keys;
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -74,6 +86,19 @@ protected:
         } catch (const ScriptExhausted&) {
         }
         return -1;
+    }
+
+    // The screen once the main loop, started afresh on a terminal of the rows
+    // given with a form of labelled lines and fed the keys, waits for the
+    // next one.
+    ScreenModel screenAfter(const std::vector<std::string>& keys, int terminalRows = SCREEN_ROWS) {
+        startAfresh();
+        backend.setTerminalRows(terminalRows);
+        backend.picturesAtKeys.clear();
+        for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = labelled(n);
+        for (const std::string& k : keys) backend.keys.push_back(k);
+        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); }));
+        return Screen;
     }
 
     static std::string row(int r) { return rowText(Screen, r); }

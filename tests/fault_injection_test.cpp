@@ -2,8 +2,6 @@
 // a save, names with control characters, a directory where a file should
 // be, a printer that is a directory. Each is reported, the editor goes on,
 // and the form is exactly as it was, still marked as edited.
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -154,10 +152,7 @@ TEST_F(FaultTest, ASaveOntoADiskThatFillsIsReportedAndTheFormStaysUnsaved) {
         EXPECT_EQ(saveOntoFullDisk("small/form.frm", {"filler"}), SAVE_REPORTED);
         return;
     }
-    const int problem = exitStatusInChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int problem = exitStatusUnderFileSizeLimit(1000, [&] {
         return static_cast<int>(saveOntoFullDisk("form.frm", {"small"}));
     });
     EXPECT_EQ(problem, SAVE_REPORTED);
@@ -179,12 +174,7 @@ TEST_F(FaultTest, APrinterFileOnAFullDiskSaysTheDiskIsFullNotThePaper) {
         EXPECT_EQ(printOntoFullDisk("small/jobs.prn"), 0) << row(MESSAGE_ROW);
         return;
     }
-    const int problem = exitStatusInChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        return printOntoFullDisk("jobs.prn");
-    });
+    const int problem = exitStatusUnderFileSizeLimit(1000, [&] { return printOntoFullDisk("jobs.prn"); });
     EXPECT_EQ(problem, 0);
 }
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,10 +278,7 @@ TEST_F(FilesTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoNewFile) {
     const std::string oldContent = "the old form\r\n";
     writeBytes("form.frm", oldContent);
     // A file size limit in a child makes the writes fail for real (EFBIG).
-    const int number = exitStatusInChild([] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int number = exitStatusUnderFileSizeLimit(1000, [] {
         try {
             saveLines("form.frm", std::vector<std::string>(55, std::string(80, 'n')));
         } catch (const ServiceError& failure) {

@@ -26,12 +26,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string formFileBytes(const FormLines& form) {
-    std::string bytes;
-    for (int n = 1; n <= FORM_LINES; ++n) bytes += form[n] + "\r\n";
-    return bytes;
-}
-
 const std::string BOX = "\xda\xc4\xc4\xc4\xbf";
 
 // Four fields, one of them twice, a bold span around one, and brace texts

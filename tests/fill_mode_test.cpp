@@ -66,12 +66,6 @@ FormLines noteForm() {
     });
 }
 
-std::string formFileBytes(const FormLines& form) {
-    std::string bytes;
-    for (int n = 1; n <= FORM_LINES; ++n) bytes += form[n] + "\r\n";
-    return bytes;
-}
-
 const std::string HEADER = "customer,order,date,remarks\r\n";
 const std::string STATUS = " customer (15)  new    Tab next  F2 print  F10 keep  Esc end";
 

@@ -1,5 +1,6 @@
 // Forms for tests: a line of text padded with blanks to the 80 columns of a
-// form line, and a form of such lines with the others blank.
+// form line, a form of such lines with the others blank, and the bytes of
+// its form file.
 #pragma once
 
 #include <string>
@@ -16,4 +17,11 @@ inline FormLines formOf(const std::vector<std::pair<int, std::string>>& lines) {
     for (int n = 1; n <= FORM_LINES; ++n) form[n] = formLine("");
     for (const auto& [n, text] : lines) form[n] = formLine(text);
     return form;
+}
+
+// The form file of the form, as SAVE writes it.
+inline std::string formFileBytes(const FormLines& form) {
+    std::string bytes;
+    for (int n = 1; n <= FORM_LINES; ++n) bytes += form[n] + "\r\n";
+    return bytes;
 }

@@ -12,14 +12,6 @@
 
 namespace {
 
-std::vector<std::string> repeated(int count, const std::string& key) { return std::vector<std::string>(count, key); }
-
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> keys;
-    for (const std::vector<std::string>& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-    return keys;
-}
-
 struct PromptCase {
     const char* prompt;
     std::vector<std::string> keys;  // from the start to the prompt
@@ -41,17 +33,7 @@ const PromptCase PROMPTS[] = {
      "Mark end of line", KeyGuide::RowPosition},
 };
 
-class Help : public EditorTest {
-protected:
-    // The screen once the main loop, fed the keys, waits for the next one.
-    ScreenModel screenAfter(const std::vector<std::string>& keys) {
-        startAfresh();
-        for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = labelled(n);
-        for (const std::string& k : keys) backend.keys.push_back(k);
-        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); }));
-        return Screen;
-    }
-};
+class Help : public EditorTest {};
 
 TEST_F(Help, F1AndAnyKeyLeaveEveryPromptExactlyAsItWas) {
     for (const PromptCase& c : PROMPTS) {

@@ -1,8 +1,6 @@
 // The locked file: rows appended whole under the lock, a file replaced
 // while another program held it found again, and writes that fail for real
 // (a file size limit, a full disk) taken back to the byte.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -100,21 +98,11 @@ TEST_F(LockedFileTest, AFileReplacedWhileAnotherHeldTheLockIsOpenedAgain) {
 TEST_F(LockedFileTest, AWriteCutShortByAFileSizeLimitLeavesNoPartOfIt) {
     writeBytes("t.csv", "a,b\r\n");
     // The limit lets 3 of the 10 bytes in: the write is short.
-    const int number = exitStatusInChild([] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8, 8};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        return appendFailure("t.csv", "1234,5678\n");
-    });
+    const int number = exitStatusUnderFileSizeLimit(8, [] { return appendFailure("t.csv", "1234,5678\n"); });
     EXPECT_EQ(number, DISK_FULL);
     EXPECT_EQ(readBytes("t.csv"), "a,b\r\n");
     // At the limit itself the write fails at once.
-    const int atLimit = exitStatusInChild([] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{5, 5};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        return appendFailure("t.csv", "1,2\r\n");
-    });
+    const int atLimit = exitStatusUnderFileSizeLimit(5, [] { return appendFailure("t.csv", "1,2\r\n"); });
     EXPECT_EQ(atLimit, DISK_FULL);
     EXPECT_EQ(readBytes("t.csv"), "a,b\r\n");
 }

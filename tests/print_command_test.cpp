@@ -23,15 +23,6 @@ std::string line5() {
     return line;
 }
 
-// n times the key.
-std::vector<std::string> times(int n, const std::string& key) { return std::vector<std::string>(n, key); }
-
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> keys;
-    for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-    return keys;
-}
-
 class PrintCommandTest : public EditorTest {
 protected:
     // From a fresh editor with line 5 on the form and the screen, runs the
@@ -100,8 +91,8 @@ TEST_F(PrintCommandTest, ASpanPutsItsTwoMarksInTheFormLineAndOnTheScreen) {
     for (const AttributeCase& c : cases) {
         // From column 10 to column 20 of line 5.
         const auto chosen = joined({{"a", ENTER}, c.choice});
-        const auto started = joined({chosen, times(4, DOWN), times(9, RIGHT), {ENTER}});
-        const auto ended = joined({started, times(10, RIGHT), {ENTER}});
+        const auto started = joined({chosen, repeated(4, DOWN), repeated(9, RIGHT), {ENTER}});
+        const auto ended = joined({started, repeated(10, RIGHT), {ENTER}});
 
         ASSERT_TRUE(runPrintCommand(chosen)) << c.name;
         EXPECT_EQ(textAt(MESSAGE_ROW, 1, 63), "Mark column to start " + c.name + ".  (Esc-Main Menu)" +
@@ -136,13 +127,13 @@ struct RefusalCase {
 
 TEST_F(PrintCommandTest, AMarkOnAnythingButABlankIsRefusedAndTheAttributeMenuComesBack) {
     const std::vector<RefusalCase> cases = {
-        {"start on a letter", joined({times(4, DOWN), {ENTER}}), 1},
-        {"start on a box side", joined({times(4, DOWN), times(11, RIGHT), {ENTER}}), 12},
-        {"start on another mark", joined({times(4, DOWN), times(13, RIGHT), {ENTER}}), 14},
-        {"end on a letter", joined({times(4, DOWN), times(19, RIGHT), {ENTER}, times(10, RIGHT), {ENTER}}), 30},
-        {"end on the start column", joined({times(4, DOWN), times(19, RIGHT), {ENTER, ENTER}}), 20},
+        {"start on a letter", joined({repeated(4, DOWN), {ENTER}}), 1},
+        {"start on a box side", joined({repeated(4, DOWN), repeated(11, RIGHT), {ENTER}}), 12},
+        {"start on another mark", joined({repeated(4, DOWN), repeated(13, RIGHT), {ENTER}}), 14},
+        {"end on a letter", joined({repeated(4, DOWN), repeated(19, RIGHT), {ENTER}, repeated(10, RIGHT), {ENTER}}), 30},
+        {"end on the start column", joined({repeated(4, DOWN), repeated(19, RIGHT), {ENTER, ENTER}}), 20},
         {"start on column 80, which leaves no room for the end",
-         joined({times(4, DOWN), {LEFT, ENTER, RIGHT, LEFT, HOME, ENTER}}), 80},
+         joined({repeated(4, DOWN), {LEFT, ENTER, RIGHT, LEFT, HOME, ENTER}}), 80},
     };
     for (const RefusalCase& c : cases) {
         const auto refused = joined({{"a", ENTER, ENTER}, c.marking});
@@ -162,7 +153,7 @@ TEST_F(PrintCommandTest, AMarkOnAnythingButABlankIsRefusedAndTheAttributeMenuCom
 
 TEST_F(PrintCommandTest, EscWhileMarkingPutsBackTheFormOfBeforeTheSpanAndEndsTheCommand) {
     // A first span from column 20 to 25 stays; Esc cancels the second.
-    const auto first = joined({{"a", ENTER, ENTER}, times(4, DOWN), times(19, RIGHT), {ENTER}, times(5, RIGHT), {ENTER}});
+    const auto first = joined({{"a", ENTER, ENTER}, repeated(4, DOWN), repeated(19, RIGHT), {ENTER}, repeated(5, RIGHT), {ENTER}});
     std::string withFirst = line5();
     withFirst[19] = '\x02';
     withFirst[24] = '\x01';

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,10 +225,7 @@ TEST_F(PrinterTest, APrinterFileOnAFullDiskFailsAsAFileDoes) {
         return;
     }
     printTo(printerFile);
-    const int number = exitStatusInChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int number = exitStatusUnderFileSizeLimit(4096, [&] {
         return failureOf([&] { printerWriteLine(bigLine + bigLine); });
     });
     EXPECT_EQ(number, 61);

@@ -2,8 +2,6 @@
 // crash alike: where it goes, that it holds exactly the form in the form
 // file format with mode 0600, that no existing name or symbolic link is ever
 // written through, and where it goes when its first place takes no file.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,12 +81,6 @@ protected:
 
     std::string savedLine(const fs::path& file) const {
         return "the edited form was saved in " + (scratch.path() / file).string();
-    }
-
-    static mode_t modeOf(const fs::path& file) {
-        struct stat status {};
-        if (lstat(file.c_str(), &status) != 0) return 0;
-        return status.st_mode & 07777;
     }
 
     // The rescue file holds the form, and nobody but its owner may read it.
@@ -180,10 +172,7 @@ TEST_P(RescueTest, AFullDiskLeavesNoPartFile) {
         return;
     }
     // Otherwise a file size limit, which holds at home as well.
-    const int status = exitStatusInChild([] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = exitStatusUnderFileSizeLimit(1000, [] {
         return rescue() == "the edited form could not be saved: Disk full" ? 0 : 1;
     });
     EXPECT_EQ(status, 0);

@@ -4,7 +4,10 @@
 // nothing of the program, so tests of every layer and of formedit-pdf use it.
 #pragma once
 
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +84,14 @@ inline std::string readBytes(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The permission bits of the file itself (not of a link's target); 0 when
+// there is no such file.
+inline mode_t modeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    if (lstat(file.c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
+}
+
 // Every name in the directory, hidden ones included.
 inline std::set<std::string> namesIn(const std::filesystem::path& directory) {
     std::set<std::string> names;
@@ -99,4 +110,17 @@ int exitStatusInChild(Step step) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs the step in a child process that may write at most the bytes into a
+// file; a write past them fails (EFBIG), as SIGXFSZ is ignored. Its exit
+// status as exitStatusInChild gives it.
+template <class Step>
+int exitStatusUnderFileSizeLimit(rlim_t bytes, Step step) {
+    return exitStatusInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return step();
+    });
 }

@@ -18,25 +18,11 @@ const std::string PGUP = ext(EXT_PGUP);
 const std::string PGDN = ext(EXT_PGDN);
 constexpr int TERMINAL_ROWS = 12;
 
-std::vector<std::string> repeated(int count, const std::string& key) { return std::vector<std::string>(count, key); }
-
 class ShortTerminalTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
         backend.setTerminalRows(TERMINAL_ROWS);
-    }
-
-    // The screen once the main loop, started afresh on the terminal with a
-    // form of labelled lines and fed the keys, waits for the next one.
-    ScreenModel screenAfter(const std::vector<std::string>& keys) {
-        startAfresh();
-        backend.setTerminalRows(TERMINAL_ROWS);
-        backend.picturesAtKeys.clear();
-        for (int n = 1; n <= FORM_LINES; ++n) FormBuffer[n] = labelled(n);
-        for (const std::string& k : keys) backend.keys.push_back(k);
-        EXPECT_TRUE(runsOutOfKeys([] { mainLoop(); }));
-        return Screen;
     }
 
     // The rows of 1-24 of the page that no picture the terminal showed at a
@@ -72,11 +58,8 @@ protected:
 // code typed around them.
 TEST_F(ShortTerminalTest, EveryCodeOfTheCodeListCanBeBroughtOnTheTerminal) {
     const std::vector<std::string> toPrompt = {"d", ENTER, "c", "c", ENTER, "6"};
-    std::vector<std::string> keys = toPrompt;
-    for (const std::vector<std::string>& part : {repeated(3, PGDN), {UP, DOWN}, repeated(3, PGUP), {"5"}}) {
-        keys.insert(keys.end(), part.begin(), part.end());
-    }
-    const ScreenModel page = screenAfter(keys);
+    std::vector<std::string> keys = joined({toPrompt, repeated(3, PGDN), {UP, DOWN}, repeated(3, PGUP), {"5"}});
+    const ScreenModel page = screenAfter(keys, TERMINAL_ROWS);
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 40), "Enter character or code to draw with: 65");
     EXPECT_EQ(backend.bells, 0) << "line input's bell gives way to the window";
 
@@ -91,7 +74,7 @@ TEST_F(ShortTerminalTest, EveryCodeOfTheCodeListCanBeBroughtOnTheTerminal) {
 
     // The code typed around the keys is taken: the draw menu comes back.
     keys.push_back(ENTER);
-    screenAfter(keys);
+    screenAfter(keys, TERMINAL_ROWS);
     EXPECT_EQ(EditorState.drawChar, "A");
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 6), " DRAW ");
 }
@@ -102,11 +85,9 @@ TEST_F(ShortTerminalTest, EveryFileOfALongListingAndItsFreeSpaceCanBeBroughtOnTh
     const ScratchDirectory scratch;
     for (int n = 1; n <= 60; ++n) writeBytes("form" + std::to_string(n) + ".frm", "");
     const std::vector<std::string> toListing = {"d", "d", ENTER, "d", ENTER, ENTER};
-    std::vector<std::string> keys = toListing;
-    for (const std::vector<std::string>& part : {repeated(2, PGDN), repeated(3, DOWN), repeated(3, UP), repeated(2, PGUP), {RIGHT}}) {
-        keys.insert(keys.end(), part.begin(), part.end());
-    }
-    const ScreenModel page = screenAfter(keys);
+    const std::vector<std::string> keys =
+        joined({toListing, repeated(2, PGDN), repeated(3, DOWN), repeated(3, UP), repeated(2, PGUP), {RIGHT}});
+    const ScreenModel page = screenAfter(keys, TERMINAL_ROWS);
     ASSERT_EQ(textAt(MESSAGE_ROW, 1, 33), " SAVE  LOAD  DIRECTORY  MAIN-MENU");
     EXPECT_EQ(highlightedItem(MENU_DISK), 2) << "Right still moves the highlight";
     int freeSpaceRow = 0;
@@ -130,7 +111,7 @@ TEST_F(ShortTerminalTest, EveryFileOfALongListingAndItsFreeSpaceCanBeBroughtOnTh
 TEST_F(ShortTerminalTest, EveryRowOfTheHelpCanBeBroughtOnTheTerminal) {
     const std::string F1 = ext(EXT_F1);
     const std::vector<std::string> keys = {F1, PGDN, PGDN, PGUP, PGUP, UP, DOWN, UP};
-    const ScreenModel page = screenAfter(keys);
+    const ScreenModel page = screenAfter(keys, TERMINAL_ROWS);
     EXPECT_EQ(textAt(MESSAGE_ROW, 1, 17), " PgDn shows more,");
     EXPECT_EQ(rowsNeverShown(page), std::vector<int>{});
     ASSERT_EQ(backend.picturesAtKeys.size(), keys.size());
@@ -140,7 +121,7 @@ TEST_F(ShortTerminalTest, EveryRowOfTheHelpCanBeBroughtOnTheTerminal) {
 
     std::vector<std::string> leaving = keys;
     leaving.push_back("x");
-    screenAfter(leaving);
+    screenAfter(leaving, TERMINAL_ROWS);
     EXPECT_TRUE(backend.terminalPicture() == backend.picturesAtKeys.front()) << "the form did not come back";
 }
 

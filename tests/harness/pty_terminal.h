@@ -27,19 +27,12 @@ public:
         pty_.start({binary}, term, lang, place);
     }
     // Starts the binary with arguments in the given working directory and
-    // HOME.
+    // HOME, by default this process's.
     void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
-                            const std::string& term, const StartPlace& place) {
+                            const std::string& term, const StartPlace& place = {}) {
         std::vector<std::string> argv{binary};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         pty_.start(argv, term, "C.UTF-8", place);
-    }
-    // Starts the binary with arguments, in this process's current directory.
-    void startWithArguments(const std::string& binary, const std::vector<std::string>& arguments,
-                            const std::string& term) {
-        std::vector<std::string> argv{binary};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        pty_.start(argv, term);
     }
     // Sets a variable for the programs started from now on.
     void setEnvironment(const std::string& name, const std::string& value) { pty_.setEnvironment(name, value); }
